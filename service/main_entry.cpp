@@ -1,0 +1,2 @@
+// Placeholder until the daemon lands.
+int ostrivelDaemonMain(int, char**) { return 0; }
