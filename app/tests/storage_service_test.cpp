@@ -3,11 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "test_printers.h"
@@ -157,22 +154,19 @@ TEST_F(StorageServiceTest, CorruptProfileLoadsAsNothingAndStaysUntilReplaced) {
 
 TEST(StorageServiceDefaultStore, UsesTheApplicationsOwnPreferences) {
   ensureApplication();
-  // Test mode and a name of our own keep the user's real preferences out of reach.
-  QStandardPaths::setTestModeEnabled(true);
+  // A configuration folder and a name of our own keep the user's real preferences out of reach.
+  QTemporaryDir configHome;
+  ASSERT_TRUE(configHome.isValid());
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
   QCoreApplication::setOrganizationName(QStringLiteral("OstrivelTest"));
-  QCoreApplication::setApplicationName(
-      QStringLiteral("storage_service_test-%1").arg(QCoreApplication::applicationPid()));
+  QCoreApplication::setApplicationName(QStringLiteral("storage_service_test"));
+  ASSERT_TRUE(QSettings().fileName().startsWith(configHome.path())) << QSettings().fileName().toStdString();
 
   {
     StorageService storage;
     QCoro::waitFor(storage.saveLocale(QStringLiteral("en")));
   }
-  QSettings settings;
-  EXPECT_EQ(settings.value("locale").toString(), QStringLiteral("en"));
-  settings.clear();
-  settings.sync();
-  QFile::remove(settings.fileName());
-  QDir().rmdir(QFileInfo(settings.fileName()).absolutePath());
+  EXPECT_EQ(QSettings().value("locale").toString(), QStringLiteral("en"));
 }
 
 }  // namespace
