@@ -34,7 +34,7 @@ std::string quoted(const std::string& s) {
 }
 
 Status write(const json& v, int depth, std::string& out) {
-  if (depth >= kMaxConfigDepth && v.is_structured() && !v.empty()) {
+  if (depth >= kMaxConfigDepth && v.is_structured()) {
     return Error("nesting deeper than " + std::to_string(kMaxConfigDepth) + " levels");
   }
   const auto newline = [&out](int level) {
