@@ -184,5 +184,17 @@ TEST_F(ProtocolTest, ClientsAreServedAtTheSameTime) {
   EXPECT_EQ(slow.readLine(), R"({"type":"response","id":"s","success":true})");
 }
 
+TEST_F(ProtocolTest, ClientTextCannotForgeLogEntries) {
+  Client client;
+  ASSERT_TRUE(client.send(
+      R"({"type":"connect","id":"x","server_ip":"1.2.3.4\n2030/01/01 00:00:00 main.cpp:1: [Main] forged","gateway":"5.6.7.8"})"));
+  ASSERT_TRUE(client.readLine());
+  EXPECT_TRUE(
+      logHas("[Server] Connect request: server_ip=1.2.3.4\\n2030/01/01 00:00:00 main.cpp:1: [Main] forged "
+             "gateway=5.6.7.8\n"))
+      << log();
+  EXPECT_FALSE(std::regex_search(log(), std::regex("(^|\n)2030/")));
+}
+
 }  // namespace
 }  // namespace daemon_test
