@@ -281,6 +281,24 @@ class DaemonTest : public ::testing::Test {
     return pid;
   }
 
+  // Children of the daemon that have ended without their exit being collected.
+  std::vector<int> zombieChildren() const {
+    std::vector<int> zombies;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string stat = readFile(entry.path() / "stat");
+      const auto close = stat.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream rest(stat.substr(close + 2));
+      char state = 0;
+      int ppid = 0;
+      rest >> state >> ppid;
+      if (ppid == pid_ && state == 'Z') zombies.push_back(std::stoi(name));
+    }
+    return zombies;
+  }
+
   sim::SimPlatform sim_;
   fs::path root_;
   fs::path binDir_;

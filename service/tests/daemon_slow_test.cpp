@@ -1,6 +1,7 @@
 // The long waits of the tunnel: the proxy port (20 s), the interface (15 s) and the 15-second health
 // check.
 #include <signal.h>
+#include <spawn.h>
 
 #include "daemon_fixture.h"
 
@@ -66,12 +67,20 @@ TEST_F(SlowTest, HealthCheckStopsWithTheTunnelAndTearsDownWhenTun2socksDies) {
   std::this_thread::sleep_for(16s);
   EXPECT_TRUE(sim_.calls("pgrep").empty());
 
-  // tun2socks dies: the next check finds it gone and tears everything down, without a reason.
+  // tun2socks dies while another program whose command line holds "tun2socks" runs on: the next
+  // check still finds the tunnel broken, since its own tun2socks has ended, and tears everything down
+  // without a reason.
   connect("2");
   const auto connectedAt = std::chrono::steady_clock::now();
   const int tun2socks = loggedPid("tun2socks");
   ASSERT_GT(tun2socks, 0);
   ASSERT_EQ(sim_.running("tun2socks"), std::vector<int>{tun2socks});
+  std::string foreignExe = (sim::SimPlatform::binDir() / "tun2socks").string(), device = "-device",
+              name = "utun42";
+  char* foreignArgv[] = {foreignExe.data(), device.data(), name.data(), nullptr};
+  pid_t foreign = -1;
+  ASSERT_EQ(posix_spawn(&foreign, foreignExe.c_str(), nullptr, nullptr, foreignArgv, environ), 0);
+  ASSERT_TRUE(eventually([&] { return sim_.running("tun2socks").size() == 2; }));
   ::kill(tun2socks, SIGKILL);
   EXPECT_EQ(client.readLine(20s), event("disconnecting"));
   EXPECT_GE(std::chrono::steady_clock::now() - connectedAt, 14s);
@@ -79,6 +88,9 @@ TEST_F(SlowTest, HealthCheckStopsWithTheTunnelAndTearsDownWhenTun2socksDies) {
   EXPECT_TRUE(logHas("[VPN] Health check failed, disconnecting\n"));
   EXPECT_EQ(sim_.calls("pgrep"), (std::vector<Call>{{"pgrep", "-f", "xray"}, {"pgrep", "-f", "tun2socks"}}));
   EXPECT_TRUE(eventually([&] { return sim_.running("xray").empty(); }));
+  EXPECT_TRUE(eventually([&] { return zombieChildren().empty(); }));
+  ::kill(foreign, SIGKILL);
+  ::waitpid(foreign, nullptr, 0);
 }
 
 }  // namespace

@@ -92,6 +92,8 @@ TEST_F(TunnelTest, ConnectAndDisconnectWithTwoClients) {
   EXPECT_EQ(std::vector<Call>(after.begin() + static_cast<long>(before), after.end()), teardownCalls());
   EXPECT_TRUE(eventually([&] { return sim_.running("xray").empty() && sim_.running("tun2socks").empty(); }));
   EXPECT_FALSE(sim_.interfaceExists("utun99"));
+  // The killed programs were reaped.
+  EXPECT_TRUE(eventually([&] { return zombieChildren().empty(); })) << zombieChildren().size();
 
   // A second disconnect finds nothing to do.
   ASSERT_TRUE(a.send(R"({"type":"disconnect","id":"5"})"));
