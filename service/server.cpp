@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <functional>
 #include <system_error>
 
 #include "line_reader.h"
@@ -12,6 +13,20 @@
 #include "vpn.h"
 
 namespace ostrivel {
+namespace {
+
+// Runs `task` in a task of its own. When no thread can be had, it runs here instead: the client's
+// next lines then wait for it, but no request goes unanswered.
+void runTask(std::function<void()> task) {
+  auto shared = std::make_shared<std::function<void()>>(std::move(task));
+  try {
+    std::thread([shared] { (*shared)(); }).detach();
+  } catch (const std::system_error&) {
+    (*shared)();
+  }
+}
+
+}  // namespace
 
 void ClientManager::Add(std::shared_ptr<Connection> conn) {
   std::lock_guard lock(mu_);
@@ -109,19 +124,19 @@ void Server::handleRequest(const std::shared_ptr<Connection>& conn, Request req)
   } else if (req.Type == "connect") {
     OST_LOG("[Server] Connect request: server_ip=" + req.ServerIP + " gateway=" + req.Gateway);
     // Keeps the connection and the request until answered, even when the client task has ended.
-    std::thread([this, conn, req = std::move(req)] {
+    runTask([this, conn, req = std::move(req)] {
       if (Status err = vpn_.Connect(req.Config, req.ServerIP, req.Gateway)) {
         sendResponse(*conn, req.ID, false, err->text(), kStateDisconnected, 0);
       } else {
         sendResponse(*conn, req.ID, true, "", kStateConnected, 0);
       }
-    }).detach();
+    });
   } else if (req.Type == "disconnect") {
     OST_LOG("[Server] Disconnect request");
-    std::thread([this, conn, id = std::move(req.ID)] {
+    runTask([this, conn, id = std::move(req.ID)] {
       vpn_.Disconnect();
       sendResponse(*conn, id, true, "", kStateDisconnected, 0);
-    }).detach();
+    });
   } else {
     sendResponse(*conn, req.ID, false, "unknown command: " + req.Type, "", 0);
   }

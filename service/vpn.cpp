@@ -1,6 +1,7 @@
 #include "vpn.h"
 
 #include <condition_variable>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -104,7 +105,11 @@ void VpnManager::startHealthCheck() {
   // Overlapping bring-ups can both end "connected"; one check is enough, and the earlier one would
   // otherwise no longer be reachable by any teardown.
   if (previous) previous->request_stop();
-  std::thread([this, token = quit.get_token()] { healthCheck(token); }).detach();
+  try {
+    std::thread([this, token = quit.get_token()] { healthCheck(token); }).detach();
+  } catch (const std::system_error&) {
+    // Out of threads: the tunnel stays up, unwatched, rather than the daemon going down.
+  }
 }
 
 void VpnManager::healthCheck(std::stop_token quit) {
