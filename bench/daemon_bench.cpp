@@ -206,61 +206,58 @@ Daemon startDaemon(const fs::path& daemonExe) {
   die("the daemon did not start (port 23580 busy?)");
 }
 
-// A bare loopback line-echo server: the floor for the ping round trip.
+// A bare loopback line-echo server in a process of its own, like the daemon: the floor for the ping
+// round trip.
 struct EchoServer {
-  int listener = -1;
+  pid_t pid = -1;
   uint16_t port = 0;
-  std::thread task;
 
   EchoServer() {
-    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a = loopback(0);
     ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
     ::listen(listener, 16);
     socklen_t len = sizeof a;
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
     port = ntohs(a.sin_port);
-    task = std::thread([this] {
-      const int fd = ::accept(listener, nullptr, nullptr);
-      const int on = 1;
-      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-      std::string buf;
-      char tmp[4096];
-      while (true) {
-        const ssize_t n = ::recv(fd, tmp, sizeof tmp, 0);
-        if (n <= 0) break;
-        buf.append(tmp, static_cast<size_t>(n));
-        size_t nl;
-        while ((nl = buf.find('\n')) != std::string::npos) {
-          ::send(fd, buf.data(), nl + 1, MSG_NOSIGNAL);
-          buf.erase(0, nl + 1);
-        }
+    pid = ::fork();
+    if (pid != 0) {
+      ::close(listener);
+      return;
+    }
+    const int fd = ::accept(listener, nullptr, nullptr);
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    std::string buf;
+    char tmp[4096];
+    while (true) {
+      const ssize_t n = ::recv(fd, tmp, sizeof tmp, 0);
+      if (n <= 0) break;
+      buf.append(tmp, static_cast<size_t>(n));
+      size_t nl;
+      while ((nl = buf.find('\n')) != std::string::npos) {
+        ::send(fd, buf.data(), nl + 1, MSG_NOSIGNAL);
+        buf.erase(0, nl + 1);
       }
-      ::close(fd);
-    });
+    }
+    ::_exit(0);
   }
-  ~EchoServer() {
-    task.join();
-    ::close(listener);
-  }
+  ~EchoServer() { ::waitpid(pid, nullptr, 0); }
 };
 
-std::vector<double> pingRoundTrips(int fd, int count) {
-  Line line(fd);
+// Round trips of `count` pings on `line`, after a warm-up.
+void pingRoundTrips(Line& line, int count, std::vector<double>& us) {
   const std::string ping = "{\"type\":\"ping\",\"id\":\"1\"}\n";
-  for (int i = 0; i < 1000; ++i) {  // warm-up
+  for (int i = 0; i < 100; ++i) {
     line.send(ping);
     line.read();
   }
-  std::vector<double> us;
-  us.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     const auto t0 = Clock::now();
     line.send(ping);
     line.read();
     us.push_back(micros(Clock::now() - t0));
   }
-  return us;
 }
 
 // Bytes read from a client but not yet looked at, kept between waits.
@@ -359,19 +356,21 @@ int main(int argc, char** argv) {
                 static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK)));
   }
 
-  // Ping round trip: the daemon against a bare echo server, same client code, same run.
+  // Ping round trip: the daemon against a bare echo server, same client code, in alternating blocks
+  // so that both see the same machine.
   constexpr int kPings = 10'000;
+  constexpr int kBlocks = 10;
   std::vector<double> echo, daemonPing;
   {
     EchoServer server;
-    const int fd = connectTo(server.port);
-    echo = pingRoundTrips(fd, kPings);
-    ::close(fd);
-  }
-  {
-    const int fd = connectTo(23580);
-    daemonPing = pingRoundTrips(fd, kPings);
-    ::close(fd);
+    const int echoFd = connectTo(server.port), daemonFd = connectTo(23580);
+    Line echoLine(echoFd), daemonLine(daemonFd);
+    for (int b = 0; b < kBlocks; ++b) {
+      pingRoundTrips(echoLine, kPings / kBlocks, echo);
+      pingRoundTrips(daemonLine, kPings / kBlocks, daemonPing);
+    }
+    ::close(echoFd);
+    ::close(daemonFd);
   }
   std::printf("\nping round trip over %d pings     median      p99\n", kPings);
   std::printf("  bare line-echo server        %8.1f us %8.1f us\n", percentile(echo, 0.5),

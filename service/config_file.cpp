@@ -29,10 +29,6 @@ std::string formatFloat(double v) {
   return out;
 }
 
-std::string quoted(const std::string& s) {
-  return escapeMarkup(json(s).dump(-1, ' ', false, json::error_handler_t::replace));
-}
-
 Status write(const json& v, int depth, std::string& out) {
   if (depth >= kMaxConfigDepth && v.is_structured()) {
     return Error("nesting deeper than " + std::to_string(kMaxConfigDepth) + " levels");
@@ -53,7 +49,7 @@ Status write(const json& v, int depth, std::string& out) {
         if (!first) out += ',';
         first = false;
         newline(depth + 1);
-        out += quoted(key);
+        out += quoteJson(key);
         out += ": ";
         if (Status err = write(value, depth + 1, out)) return err;
       }
@@ -79,7 +75,7 @@ Status write(const json& v, int depth, std::string& out) {
       return std::nullopt;
     }
     case json::value_t::string:
-      out += quoted(v.get_ref<const std::string&>());
+      out += quoteJson(v.get_ref<const std::string&>());
       return std::nullopt;
     case json::value_t::number_float:
       out += formatFloat(v.get<double>());

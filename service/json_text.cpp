@@ -1,5 +1,7 @@
 #include "json_text.h"
 
+#include <algorithm>
+
 namespace ostrivel {
 
 std::string escapeMarkup(const std::string& jsonText) {
@@ -23,8 +25,13 @@ std::string escapeMarkup(const std::string& jsonText) {
   return out;
 }
 
-std::string compactJson(const nlohmann::ordered_json& value) {
-  return escapeMarkup(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+std::string quoteJson(const std::string& text) {
+  // Most texts (states, ids, addresses) are plain ASCII that needs no escape at all.
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+  });
+  if (plain) return '"' + text + '"';
+  return escapeMarkup(nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 }  // namespace ostrivel

@@ -9,8 +9,8 @@ namespace ostrivel {
 // valid on JSON text, where these characters can stand nowhere but inside strings.
 std::string escapeMarkup(const std::string& jsonText);
 
-// One value as compact JSON: no blanks between tokens, invalid UTF-8 written as U+FFFD, markup
-// characters escaped.
-std::string compactJson(const nlohmann::ordered_json& value);
+// A JSON string literal for `text`, quotes included: JSON escapes, invalid UTF-8 written as U+FFFD,
+// markup characters escaped.
+std::string quoteJson(const std::string& text);
 
 }  // namespace ostrivel

@@ -104,24 +104,50 @@ Status decodeRequest(std::string_view line, Request& req) {
   return firstError;
 }
 
+namespace {
+
+// A compact JSON object written field by field in the order given; keys are this file's literals.
+class CompactObject {
+ public:
+  CompactObject& addString(std::string_view key, const std::string& value) {
+    return addRaw(key, quoteJson(value));
+  }
+  CompactObject& addBool(std::string_view key, bool value) { return addRaw(key, value ? "true" : "false"); }
+  CompactObject& addInt(std::string_view key, int64_t value) { return addRaw(key, std::to_string(value)); }
+  std::string finish() { return std::move(out_) + '}'; }
+
+ private:
+  CompactObject& addRaw(std::string_view key, std::string_view value) {
+    out_ += out_.size() == 1 ? "\"" : ",\"";
+    out_ += key;
+    out_ += "\":";
+    out_ += value;
+    return *this;
+  }
+
+  std::string out_ = "{";
+};
+
+}  // namespace
+
 std::string encode(const Response& r) {
-  ordered_json j;
-  j["type"] = r.Type;
-  if (!r.ID.empty()) j["id"] = r.ID;
-  j["success"] = r.Success;
-  if (!r.Error.empty()) j["error"] = r.Error;
-  if (!r.VpnState.empty()) j["vpn_state"] = r.VpnState;
-  if (r.Duration != 0) j["duration"] = r.Duration;
-  return compactJson(j);
+  CompactObject o;
+  o.addString("type", r.Type);
+  if (!r.ID.empty()) o.addString("id", r.ID);
+  o.addBool("success", r.Success);
+  if (!r.Error.empty()) o.addString("error", r.Error);
+  if (!r.VpnState.empty()) o.addString("vpn_state", r.VpnState);
+  if (r.Duration != 0) o.addInt("duration", r.Duration);
+  return o.finish();
 }
 
 std::string encode(const StateEvent& e) {
-  ordered_json j;
-  j["type"] = e.Type;
-  j["vpn_state"] = e.VpnState;
-  if (e.Duration != 0) j["duration"] = e.Duration;
-  if (!e.Reason.empty()) j["reason"] = e.Reason;
-  return compactJson(j);
+  CompactObject o;
+  o.addString("type", e.Type);
+  o.addString("vpn_state", e.VpnState);
+  if (e.Duration != 0) o.addInt("duration", e.Duration);
+  if (!e.Reason.empty()) o.addString("reason", e.Reason);
+  return o.finish();
 }
 
 }  // namespace ostrivel

@@ -8,7 +8,6 @@
 #include <optional>
 #include <stop_token>
 #include <string>
-#include <vector>
 
 #include "error.h"
 #include "process.h"
@@ -19,7 +18,7 @@ class ClientManager;
 
 // The single owner of the tunnel: its state, the bring-up and teardown, and the health check.
 //
-// mu_ guards every field below it. It is held only for a test, a change or a read of fields, never
+// mu_ guards the fields from state_ to healthQuit_. It is held only for a test, a change or a read of fields, never
 // while a command runs, during a wait or during a broadcast, so it is never held together with the
 // client set's lock. The bring-up and teardown can run at the same time (a disconnect while connecting,
 // two overlapping bring-ups); each takes mu_ for every read and change of the shared fields, and child
