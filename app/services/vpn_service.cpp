@@ -1,7 +1,6 @@
 #include "services/vpn_service.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QDebug>
 #include <QHostInfo>
 #include <QProcess>
@@ -10,6 +9,7 @@
 #include <memory>
 
 #include "services/failure.h"
+#include "services/next_signal.h"
 #include "services/service_ipc.h"
 #include "services/xray_config.h"
 
@@ -157,7 +157,7 @@ QCoro::Task<std::optional<QString>> VpnService::getDefaultGateway() {
               {QStringLiteral("-n"), QStringLiteral("get"), QStringLiteral("default")}, QIODevice::ReadOnly);
   // Waiting on the state rather than on QCoro's start awaitable, which sits out its whole time-out
   // when the program cannot be started.
-  while (route.state() != QProcess::NotRunning) co_await qCoro(&route, &QProcess::stateChanged);
+  while (route.state() != QProcess::NotRunning) co_await NextSignal(&route, &QProcess::stateChanged);
   if (route.error() == QProcess::FailedToStart) throw Failure::system(route.errorString());
 
   const QString output = QString::fromUtf8(route.readAllStandardOutput());
