@@ -41,8 +41,10 @@ ServiceIpc::ServiceIpc(QHostAddress host, quint16 port, Timing timing, QObject* 
   m_reconnectTimer.setSingleShot(true);
   QObject::connect(&m_reconnectTimer, &QTimer::timeout, this, [this] {
     if (m_disposed) return;
-    connect();  // runs on by itself; a failure schedules the next attempt
+    // Doubled before the attempt starts, so that its failure, however soon it comes, schedules
+    // the next attempt with the longer delay; a success sets it back to 1.
     m_reconnectDelay = std::clamp(m_reconnectDelay * 2, 1, 10);
+    connect();  // runs on by itself
   });
 }
 
