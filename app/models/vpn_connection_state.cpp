@@ -23,7 +23,8 @@ VpnConnectionState::Ptr VpnConnectionState::initial() {
   return kInitial;
 }
 
-VpnConnectionState::Ptr VpnConnectionState::make(VpnStatus status, std::chrono::microseconds connectionDuration,
+VpnConnectionState::Ptr VpnConnectionState::make(VpnStatus status,
+                                                 std::chrono::microseconds connectionDuration,
                                                  std::optional<QString> errorMessage) {
   return Ptr(new VpnConnectionState(status, connectionDuration, std::move(errorMessage)));
 }

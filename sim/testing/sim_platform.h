@@ -5,12 +5,11 @@
 // OSTRIVEL_SIM_STATE, so every process a test starts afterwards inherits it; the destructor kills,
 // by pid, whatever the simulation started, and removes the directory.
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <vector>

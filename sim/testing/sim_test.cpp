@@ -1,12 +1,12 @@
 // The stand-ins are what every platform test stands on: check the behaviour those tests rely on.
-#include "sim_platform.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <thread>
+
+#include "sim_platform.h"
 
 namespace {
 
@@ -100,7 +100,8 @@ TEST(Sim, OsascriptUndoesStringEscapesAndCanBeCancelled) {
   sim::SimPlatform sim;
   auto marker = sim.stateDir() / "it ran";
   std::string script = R"(do shell script "printf '%s' \"a\\\\b\" > ')" + marker.string() +
-                       R"('" with administrator privileges)" "\n";
+                       R"('" with administrator privileges)"
+                       "\n";
   pid_t p = spawn({tool("osascript"), "-e", script});
   int status = 0;
   waitpid(p, &status, 0);
