@@ -12,6 +12,23 @@ QString appleScriptString(QString text) {
   return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// The two ways a run ends, as one signal: it finished (normally or by a crash), or it never
+// started, which emits neither `started` nor `finished`.
+class ProcessEnd : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit ProcessEnd(QProcess* process) {
+    connect(process, &QProcess::finished, this, &ProcessEnd::ended);
+    connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+      if (error == QProcess::FailedToStart) emit ended();
+    });
+  }
+
+ signals:
+  void ended();
+};
+
 }  // namespace
 
 QString shellQuote(const QString& text) {
@@ -30,12 +47,10 @@ QCoro::Task<AdminCommandResult> runAdminCommand(QString shellCommand) {
   // Only the error output tells anything (why the command failed or the prompt was cancelled).
   process.setStandardInputFile(QProcess::nullDevice());
   process.setStandardOutputFile(QProcess::nullDevice());
+  ProcessEnd end(&process);
   process.start(QStringLiteral("osascript"), arguments);
-  // Waiting on the state covers a program that never starts, which emits neither `started` nor
-  // `finished`. No time-out: the user may take as long as they like over the password.
-  while (process.state() != QProcess::NotRunning) {
-    co_await qCoro(&process, &QProcess::stateChanged);
-  }
+  // No time-out: the user may take as long as they like over the password.
+  if (process.state() != QProcess::NotRunning) co_await qCoro(&end, &ProcessEnd::ended);
 
   AdminCommandResult result;
   result.errorOutput = QString::fromUtf8(process.readAllStandardError()).trimmed();
@@ -47,3 +62,5 @@ QCoro::Task<AdminCommandResult> runAdminCommand(QString shellCommand) {
   result.exitCode = process.exitCode();
   co_return result;
 }
+
+#include "admin_command.moc"

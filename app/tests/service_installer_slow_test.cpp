@@ -28,7 +28,8 @@ TEST(ServiceInstallerSlow, EnsureReadyWaitsTenSecondsForAnInstalledSilentDaemon)
   QElapsedTimer clock;
   clock.start();
   EXPECT_FALSE(QCoro::waitFor(installer.ensureReady()));
-  EXPECT_GE(clock.elapsed(), 10'000) << "ten pauses of one second";
+  // Qt's coarse timers may fire up to 5 % early.
+  EXPECT_GE(clock.elapsed(), 9'500) << "ten pauses of one second";
   EXPECT_EQ(sim.calls("osascript").size(), 1u) << "one prompt, for the kick-start";
 }
 
