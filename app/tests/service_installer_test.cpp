@@ -3,13 +3,18 @@
 // path lives under a folder whose name is full of quoting traps.
 #include "services/service_installer.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -291,6 +296,32 @@ TEST_F(ServiceInstallerTest, ProbeAnswersFalseAtOnceWhenRefused) {
   QDeadlineTimer within(1s);
   EXPECT_FALSE(await(installer(refusedPort()).isRunning()));
   EXPECT_FALSE(within.hasExpired()) << "a refusal must not wait out the time-out";
+}
+
+TEST_F(ServiceInstallerTest, ProbeGivesUpAfterTwoSecondsWhenNothingAnswers) {
+  // A listener that never accepts, with its queue already full: the kernel drops further
+  // connection requests, so a connect neither succeeds nor is refused.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  const quint16 port = ntohs(address.sin_port);
+  QTcpSocket queued[2];
+  for (QTcpSocket& socket : queued) {
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.waitForConnected(500);
+  }
+
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(await(installer(port).isRunning()));
+  EXPECT_GE(clock.elapsed(), 1'900);  // Qt's coarse timers may fire up to 5 % early
+  EXPECT_LT(clock.elapsed(), 5'000);
+  ::close(listener);
 }
 
 TEST_F(ServiceInstallerTest, EnsureReadyWithADaemonAnsweringAsksNothing) {
