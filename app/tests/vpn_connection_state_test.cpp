@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace std::chrono_literals;
 
 TEST(VpnConnectionState, InitialIsOneSharedDisconnectedState) {
@@ -30,5 +32,11 @@ TEST(VpnConnectionState, CopyWithNeverCarriesTheMessageOver) {
 }
 
 TEST(VpnStatus, TextForm) {
-  EXPECT_EQ(toString(VpnStatus::disconnecting), QStringLiteral("VpnStatus.disconnecting"));
+  const std::pair<VpnStatus, const char*> cases[] = {
+      {VpnStatus::disconnected, "VpnStatus.disconnected"},
+      {VpnStatus::connecting, "VpnStatus.connecting"},
+      {VpnStatus::connected, "VpnStatus.connected"},
+      {VpnStatus::disconnecting, "VpnStatus.disconnecting"},
+  };
+  for (const auto& [status, text] : cases) EXPECT_EQ(toString(status), QString::fromUtf8(text));
 }
