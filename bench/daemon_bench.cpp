@@ -1,0 +1,452 @@
+// Figures of the real ostrivel-daemon on loopback: ping latency against a bare line-echo server, the
+// time a state event takes to reach 1, 100 and 1,000 clients, memory idle and with 1,000 clients, the
+// overhead of a connect beyond its fixed 1 s pause, and CPU use while idle.
+//
+// It runs the daemon from a temporary directory with instant stand-ins for xray, tun2socks, ifconfig,
+// route, pkill and pgrep (first on PATH), so nothing touches the machine's network settings. It needs
+// the ports 23580 and 10808.
+//
+//   build/bin/daemon_bench [path/to/ostrivel-daemon]
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+[[noreturn]] void die(const std::string& what) {
+  std::fprintf(stderr, "daemon_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+sockaddr_in loopback(uint16_t port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return a;
+}
+
+int connectTo(uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_in a = loopback(port);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  const int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return fd;
+}
+
+int listenOn(uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  const sockaddr_in a = loopback(port);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4096) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A blocking line connection.
+class Line {
+ public:
+  explicit Line(int fd) : fd_(fd) {}
+  void send(const std::string& s) {
+    if (::send(fd_, s.data(), s.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(s.size())) die("send failed");
+  }
+  std::string read() {
+    while (true) {
+      if (const auto nl = buf_.find('\n'); nl != std::string::npos) {
+        std::string line = buf_.substr(0, nl);
+        buf_.erase(0, nl + 1);
+        return line;
+      }
+      char tmp[4096];
+      const ssize_t n = ::recv(fd_, tmp, sizeof tmp, 0);
+      if (n <= 0) die("connection closed");
+      buf_.append(tmp, static_cast<size_t>(n));
+    }
+  }
+  // Reads lines until one contains `text`.
+  std::string readUntil(const std::string& text) {
+    while (true) {
+      std::string line = read();
+      if (line.find(text) != std::string::npos) return line;
+    }
+  }
+
+ private:
+  int fd_;
+  std::string buf_;
+};
+
+struct Daemon {
+  pid_t pid = -1;
+  fs::path root;
+
+  long rssKiB() const {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+  }
+  // User plus system CPU time so far, in clock ticks.
+  long cpuTicks() const {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    std::string rest = stat.substr(stat.rfind(')') + 2);
+    std::vector<std::string> fields;
+    for (size_t at = 0; at < rest.size();) {
+      const size_t sp = rest.find(' ', at);
+      fields.push_back(rest.substr(at, sp - at));
+      if (sp == std::string::npos) break;
+      at = sp + 1;
+    }
+    return std::stol(fields[11]) + std::stol(fields[12]);  // utime, stime
+  }
+  int threads() const {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    }
+    return -1;
+  }
+};
+
+void writeScript(const fs::path& path, const std::string& body) {
+  std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+Daemon startDaemon(const fs::path& daemonExe) {
+  Daemon d;
+  std::string tmpl = (fs::temp_directory_path() / "ostrivel-bench-XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) die("mkdtemp");
+  d.root = tmpl;
+  const fs::path bin = d.root / "bin", tools = d.root / "tools";
+  fs::create_directories(bin);
+  fs::create_directories(tools);
+  fs::create_symlink(fs::absolute(daemonExe), bin / "ostrivel-daemon");
+  // Instant stand-ins. The bench itself listens on 10808 for xray; the daemon kills both programs by
+  // pid at the teardown.
+  writeScript(bin / "xray", "exec sleep 100000");
+  writeScript(bin / "tun2socks", "exec sleep 100000");
+  writeScript(tools / "ifconfig", "echo \"utun99: flags=8051<UP,POINTOPOINT,RUNNING,MULTICAST> mtu 1400\"");
+  writeScript(tools / "route", "exit 0");
+  writeScript(tools / "pkill", "exit 0");
+  writeScript(tools / "pgrep", "echo 1");
+
+  const std::string path = "PATH=" + tools.string() + ":" + std::getenv("PATH");
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    if (std::string(*e).rfind("PATH=", 0) != 0) env.push_back(*e);
+  }
+  env.push_back(path);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const auto deadline = Clock::now() + 60s;
+  while (Clock::now() < deadline) {
+    std::string exe = (bin / "ostrivel-daemon").string(), run = "run";
+    char* argv[] = {exe.data(), run.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (::posix_spawn(&d.pid, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0) die("spawn daemon");
+    posix_spawn_file_actions_destroy(&actions);
+    for (int i = 0; i < 200; ++i) {
+      std::ifstream in(bin / "ostrivel-daemon.log");
+      std::string log((std::istreambuf_iterator<char>(in)), {});
+      if (log.find("Listening on") != std::string::npos) return d;
+      if (::waitpid(d.pid, nullptr, WNOHANG) == d.pid) break;  // port busy: try again
+      std::this_thread::sleep_for(20ms);
+    }
+    fs::remove(bin / "ostrivel-daemon.log");
+    std::this_thread::sleep_for(1s);
+  }
+  die("the daemon did not start (port 23580 busy?)");
+}
+
+// A bare loopback line-echo server: the floor for the ping round trip.
+struct EchoServer {
+  int listener = -1;
+  uint16_t port = 0;
+  std::thread task;
+
+  EchoServer() {
+    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = loopback(0);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listener, 16);
+    socklen_t len = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    task = std::thread([this] {
+      const int fd = ::accept(listener, nullptr, nullptr);
+      const int on = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+      std::string buf;
+      char tmp[4096];
+      while (true) {
+        const ssize_t n = ::recv(fd, tmp, sizeof tmp, 0);
+        if (n <= 0) break;
+        buf.append(tmp, static_cast<size_t>(n));
+        size_t nl;
+        while ((nl = buf.find('\n')) != std::string::npos) {
+          ::send(fd, buf.data(), nl + 1, MSG_NOSIGNAL);
+          buf.erase(0, nl + 1);
+        }
+      }
+      ::close(fd);
+    });
+  }
+  ~EchoServer() {
+    task.join();
+    ::close(listener);
+  }
+};
+
+std::vector<double> pingRoundTrips(int fd, int count) {
+  Line line(fd);
+  const std::string ping = "{\"type\":\"ping\",\"id\":\"1\"}\n";
+  for (int i = 0; i < 1000; ++i) {  // warm-up
+    line.send(ping);
+    line.read();
+  }
+  std::vector<double> us;
+  us.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const auto t0 = Clock::now();
+    line.send(ping);
+    line.read();
+    us.push_back(micros(Clock::now() - t0));
+  }
+  return us;
+}
+
+// Bytes read from a client but not yet looked at, kept between waits.
+std::vector<std::string> pending(65536);
+
+// Takes complete lines from fd's pending bytes; true once one contains `text` (the lines after it
+// stay pending).
+bool takeUntil(int fd, const std::string& text) {
+  std::string& buf = pending[static_cast<size_t>(fd)];
+  size_t nl;
+  while ((nl = buf.find('\n')) != std::string::npos) {
+    const bool match = buf.substr(0, nl).find(text) != std::string::npos;
+    buf.erase(0, nl + 1);
+    if (match) return true;
+  }
+  return false;
+}
+
+// Waits until every one of `fds` has received a line containing `text`; the time each one got it.
+std::vector<Clock::time_point> awaitLine(const std::vector<int>& fds, const std::string& text) {
+  std::vector<Clock::time_point> at(fds.size());
+  const int ep = ::epoll_create1(EPOLL_CLOEXEC);
+  size_t left = 0;
+  for (size_t i = 0; i < fds.size(); ++i) {
+    if (takeUntil(fds[i], text)) {
+      at[i] = Clock::now();
+      continue;
+    }
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = i;
+    ::epoll_ctl(ep, EPOLL_CTL_ADD, fds[i], &ev);
+    ++left;
+  }
+  std::vector<epoll_event> events(256);
+  while (left > 0) {
+    const int n = ::epoll_wait(ep, events.data(), static_cast<int>(events.size()), 30000);
+    if (n <= 0) die("no event within 30 s");
+    const auto now = Clock::now();
+    for (int k = 0; k < n; ++k) {
+      const size_t i = events[static_cast<size_t>(k)].data.u64;
+      char tmp[4096];
+      const ssize_t got = ::recv(fds[i], tmp, sizeof tmp, 0);
+      if (got <= 0) die("client closed");
+      pending[static_cast<size_t>(fds[i])].append(tmp, static_cast<size_t>(got));
+      if (takeUntil(fds[i], text)) {
+        at[i] = now;
+        --left;
+        ::epoll_ctl(ep, EPOLL_CTL_DEL, fds[i], nullptr);
+      }
+    }
+  }
+  ::close(ep);
+  return at;
+}
+
+const std::string kConnect =
+    "{\"type\":\"connect\",\"config\":{\"inbounds\":[{\"port\":10808,\"protocol\":\"socks\"}]},"
+    "\"server_ip\":\"203.0.113.7\",\"gateway\":\"192.168.1.1\",\"id\":\"c\"}\n";
+const std::string kDisconnect = "{\"type\":\"disconnect\",\"id\":\"d\"}\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::signal(SIGPIPE, SIG_IGN);
+  const fs::path exe = argc > 1 ? fs::path(argv[1]) : fs::path(argv[0]).parent_path() / "ostrivel-daemon";
+  if (!fs::exists(exe)) die("no daemon at " + exe.string());
+
+  // 1,000 clients need more descriptors than the usual 1,024 (the daemon inherits the limit).
+  rlimit nofile{};
+  ::getrlimit(RLIMIT_NOFILE, &nofile);
+  nofile.rlim_cur = std::min<rlim_t>(nofile.rlim_max, 8192);
+  ::setrlimit(RLIMIT_NOFILE, &nofile);
+
+  const int socks = listenOn(10808);
+  if (socks < 0) die("port 10808 is busy");
+  std::atomic<bool> stopSocks{false};
+  std::thread socksTask([&] {
+    while (!stopSocks) {
+      const int fd = ::accept(socks, nullptr, nullptr);
+      if (fd >= 0) ::close(fd);
+    }
+  });
+
+  Daemon daemon = startDaemon(exe);
+  std::printf("ostrivel-daemon %s (pid %d)\n\n", exe.c_str(), daemon.pid);
+
+  std::this_thread::sleep_for(1s);
+  std::printf("RSS idle:                         %6.2f MiB (%d threads)\n", daemon.rssKiB() / 1024.0,
+              daemon.threads());
+  {
+    const long before = daemon.cpuTicks();
+    std::this_thread::sleep_for(5s);
+    const long ticks = daemon.cpuTicks() - before;
+    std::printf("CPU idle over 5 s:                %6ld ticks (%.3f s)\n", ticks,
+                static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK)));
+  }
+
+  // Ping round trip: the daemon against a bare echo server, same client code, same run.
+  constexpr int kPings = 10'000;
+  std::vector<double> echo, daemonPing;
+  {
+    EchoServer server;
+    const int fd = connectTo(server.port);
+    echo = pingRoundTrips(fd, kPings);
+    ::close(fd);
+  }
+  {
+    const int fd = connectTo(23580);
+    daemonPing = pingRoundTrips(fd, kPings);
+    ::close(fd);
+  }
+  std::printf("\nping round trip over %d pings     median      p99\n", kPings);
+  std::printf("  bare line-echo server        %8.1f us %8.1f us\n", percentile(echo, 0.5),
+              percentile(echo, 0.99));
+  std::printf("  ostrivel-daemon              %8.1f us %8.1f us   (median %.2fx the echo)\n",
+              percentile(daemonPing, 0.5), percentile(daemonPing, 0.99),
+              percentile(daemonPing, 0.5) / percentile(echo, 0.5));
+
+  // A connect with instant stand-ins: request to response, beyond the fixed 1 s pause.
+  {
+    const int fd = connectTo(23580);
+    Line line(fd);
+    std::vector<double> overhead;
+    for (int i = 0; i < 5; ++i) {
+      const auto t0 = Clock::now();
+      line.send(kConnect);
+      const std::string response = line.readUntil("\"type\":\"response\"");
+      if (response.find("\"success\":true") == std::string::npos) die("connect failed: " + response);
+      overhead.push_back(millis(Clock::now() - t0) - 1000.0);
+      line.send(kDisconnect);
+      line.readUntil("\"type\":\"response\"");
+    }
+    std::printf(
+        "\nconnect, request to response, minus the 1 s pause: median %.1f ms, min %.1f ms, max %.1f ms\n",
+        percentile(overhead, 0.5), *std::min_element(overhead.begin(), overhead.end()),
+        *std::max_element(overhead.begin(), overhead.end()));
+    ::close(fd);
+  }
+
+  // One state event to N clients: from the request to the moment the last client has it.
+  std::printf("\nstate event fan-out (request sent -> event at every client; median of 3 rounds)\n");
+  std::vector<int> clients;
+  for (const size_t n : {1u, 100u, 1000u}) {
+    while (clients.size() < n) {
+      const int fd = connectTo(23580);
+      if (fd < 0) die("client connect failed at " + std::to_string(clients.size()));
+      clients.push_back(fd);
+    }
+    std::this_thread::sleep_for(200ms);  // let every reader be registered
+    std::vector<double> toLast, toFirst;
+    for (int round = 0; round < 3; ++round) {
+      auto t0 = Clock::now();
+      ::send(clients[0], kConnect.data(), kConnect.size(), MSG_NOSIGNAL);
+      auto at = awaitLine(clients, "\"vpn_state\":\"connecting\"");
+      toLast.push_back(micros(*std::max_element(at.begin(), at.end()) - t0));
+      toFirst.push_back(micros(*std::min_element(at.begin(), at.end()) - t0));
+      awaitLine(clients, "\"vpn_state\":\"connected\"");
+      awaitLine({clients[0]}, "\"type\":\"response\"");
+      t0 = Clock::now();
+      ::send(clients[0], kDisconnect.data(), kDisconnect.size(), MSG_NOSIGNAL);
+      at = awaitLine(clients, "\"vpn_state\":\"disconnecting\"");
+      toLast.push_back(micros(*std::max_element(at.begin(), at.end()) - t0));
+      toFirst.push_back(micros(*std::min_element(at.begin(), at.end()) - t0));
+      awaitLine(clients, "\"vpn_state\":\"disconnected\"");
+      awaitLine({clients[0]}, "\"type\":\"response\"");
+    }
+    std::printf("  %4zu clients: first %8.1f us, last %8.1f us\n", n, percentile(toFirst, 0.5),
+                percentile(toLast, 0.5));
+  }
+  std::this_thread::sleep_for(1s);
+  std::printf("\nRSS with %zu clients:            %7.2f MiB (%d threads)\n", clients.size(),
+              daemon.rssKiB() / 1024.0, daemon.threads());
+  {
+    const long before = daemon.cpuTicks();
+    std::this_thread::sleep_for(5s);
+    std::printf("CPU idle with %zu clients, 5 s:   %6ld ticks\n", clients.size(), daemon.cpuTicks() - before);
+  }
+
+  for (const int fd : clients) ::close(fd);
+  ::kill(daemon.pid, SIGTERM);
+  ::waitpid(daemon.pid, nullptr, 0);
+  stopSocks = true;
+  ::shutdown(socks, SHUT_RDWR);
+  socksTask.join();
+  ::close(socks);
+  fs::remove_all(daemon.root);
+  return 0;
+}

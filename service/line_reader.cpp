@@ -1,0 +1,63 @@
+#include "line_reader.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace ostrivel {
+namespace {
+
+// Small to begin with: a thousand idle clients should not hold a megabyte each.
+constexpr size_t kInitialBuffer = 4096;
+
+void assignLine(std::string& line, const char* begin, const char* end) {
+  if (end > begin && end[-1] == '\r') --end;
+  line.assign(begin, end);
+}
+
+}  // namespace
+
+bool LineReader::next(std::string& line) {
+  while (true) {
+    const char* base = buf_.data();
+    const size_t unscanned = end_ - start_ - scanned_;
+    if (const void* nl = unscanned == 0 ? nullptr : std::memchr(base + start_ + scanned_, '\n', unscanned)) {
+      const char* at = static_cast<const char*>(nl);
+      assignLine(line, base + start_, at);
+      start_ = static_cast<size_t>(at - base) + 1;
+      scanned_ = 0;
+      return true;
+    }
+    scanned_ = end_ - start_;
+    if (eof_) {
+      if (start_ == end_) return false;
+      assignLine(line, base + start_, base + end_);
+      start_ = end_;
+      scanned_ = 0;
+      return true;
+    }
+    if (end_ - start_ >= kMaxLine) return false;
+
+    if (end_ == buf_.size()) {
+      if (start_ > 0) {
+        std::memmove(buf_.data(), buf_.data() + start_, end_ - start_);
+        end_ -= start_;
+        start_ = 0;
+      } else {
+        buf_.resize(std::min(kMaxLine, std::max(kInitialBuffer, buf_.size() * 2)));
+      }
+    }
+    const ssize_t n = ::recv(fd_, buf_.data() + end_, buf_.size() - end_, 0);
+    if (n > 0) {
+      end_ += static_cast<size_t>(n);
+    } else if (n == 0) {
+      eof_ = true;
+    } else if (errno != EINTR) {
+      return false;
+    }
+  }
+}
+
+}  // namespace ostrivel

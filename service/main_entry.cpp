@@ -1,2 +1,0 @@
-// Placeholder until the daemon lands.
-int ostrivelDaemonMain(int, char**) { return 0; }
