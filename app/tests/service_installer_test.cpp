@@ -1,6 +1,6 @@
-// The installer end to end on the simulated platform: the administrator prompt is the simulated
-// osascript (which runs the command with /bin/sh), launchd is the simulated launchctl, and every
-// path lives under a folder whose name is full of quoting traps.
+// The installer end to end on the simulated platform with the real daemon: the administrator
+// prompt is the simulated osascript (which runs the command with /bin/sh), launchd is the
+// simulated launchctl, and every path lives under a folder whose name is full of quoting traps.
 #include "services/service_installer.h"
 
 #include <arpa/inet.h>
@@ -59,21 +59,10 @@ QByteArray readFile(const QString& path) {
 
 std::string str(const QString& s) { return s.toStdString(); }
 
-// Stands in for the daemon until the test needs the real one: accepts on the control port, as
-// `ostrivel-daemon run` does, and notes the folder launchd started it in.
-const QByteArray kListeningDaemon = R"(#!/usr/bin/python3
-import os, socket, sys
-if sys.argv[1:] != ["run"]:
-    sys.exit(2)
-s = socket.socket()
-s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-s.bind(("127.0.0.1", 23580))
-s.listen(16)
-with open(os.path.join(os.environ["OSTRIVEL_SIM_STATE"], "daemon.cwd"), "w") as f:
-    f.write(os.getcwd())
-while True:
-    s.accept()[0].close()
-)";
+// The daemon this build made, which listens on the control port when run with `run`.
+QByteArray realDaemon() {
+  return readFile(qEnvironmentVariable("OSTRIVEL_BIN_DIR") + QStringLiteral("/ostrivel-daemon"));
+}
 
 // A daemon that dies at once, so nothing ever answers.
 const QByteArray kDeadDaemon = "#!/bin/sh\nexit 0\n";
@@ -170,13 +159,10 @@ class ServiceInstallerTest : public ::testing::Test {
     return QJsonDocument::fromJson(job).object()[QStringLiteral("pid")].toInt();
   }
 
-  QString daemonCwd() const {
-    return QString::fromUtf8(readFile(QString::fromStdString(sim.stateDir() / "daemon.cwd")));
-  }
-
-  // Installing from a bundle whose folder is the awkward one: a ready daemon, not yet executable
-  // (the installer marks it so).
-  void placeDaemon(const QByteArray& program = kListeningDaemon) {
+  // Installing from a bundle whose folder is the awkward one: a copy of the daemon, not yet
+  // executable (the installer marks it so).
+  void placeDaemon(const QByteArray& program = realDaemon()) {
+    ASSERT_FALSE(program.isEmpty());
     writeFile(root.daemonBesideApp(), program, kNotExecutable);
   }
 
@@ -372,7 +358,9 @@ TEST_F(ServiceInstallerTest, InstallsAndRunsTheDaemonFromAnAwkwardFolder) {
   EXPECT_EQ(calls("chown"), (std::vector<Call>{{"chown", "root:wheel", str(root.installedPlist())}}));
   EXPECT_EQ(calls("launchctl"), (std::vector<Call>{{"launchctl", "load", "-w", str(root.installedPlist())}}));
   EXPECT_TRUE(QFileInfo(daemon).isExecutable());
-  EXPECT_EQ(daemonCwd(), root.executableDir());
+  const QString process = QStringLiteral("/proc/%1/").arg(daemonPid());
+  EXPECT_EQ(QFileInfo(process + QStringLiteral("exe")).symLinkTarget(), daemon);
+  EXPECT_EQ(QFileInfo(process + QStringLiteral("cwd")).symLinkTarget(), root.executableDir());
   EXPECT_TRUE(await(installer().isRunning()));
   EXPECT_TRUE(await(installer().ensureReady()));
   EXPECT_EQ(calls("osascript").size(), 1u) << "a running daemon needs no second prompt";
@@ -396,12 +384,13 @@ TEST_F(ServiceInstallerTest, EnsureReadyRestartsAnInstalledDaemonThatDied) {
 }
 
 TEST_F(ServiceInstallerTest, InstalledDaemonThatNeverAnswersStillCountsAsInstalled) {
-  expectControlPortFree();
   placeDaemon(kDeadDaemon);
+  const quint16 silent = refusedPort();
 
-  EXPECT_TRUE(await(installer().install()));
+  EXPECT_TRUE(await(installer(silent).install()));
   EXPECT_TRUE(QFileInfo::exists(root.installedPlist()));
-  EXPECT_FALSE(await(installer().start()));
+  EXPECT_FALSE(await(installer(silent).start()));
+  EXPECT_EQ(calls("osascript").size(), 2u) << "the install and one kick-start";
 }
 
 TEST_F(ServiceInstallerTest, CancelledPromptFailsAndCleansUp) {
