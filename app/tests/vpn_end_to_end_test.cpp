@@ -1,6 +1,7 @@
 // VpnService and ServiceIpc against the real daemon binary, which drives the simulated platform.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -11,6 +12,9 @@
 #include <vector>
 
 #include "log_capture.h"
+#include "providers/connection_notifier.h"
+#include "providers/profile_notifier.h"
+#include "providers/providers.h"
 #include "services/service_ipc.h"
 #include "services/vpn_service.h"
 #include "sim_platform.h"
@@ -132,6 +136,38 @@ TEST_F(VpnEndToEndTest, ConnectAndDisconnectThroughTheDaemon) {
                                                 "VpnStatus.disconnected", "VpnStatus.disconnected"}));
   EXPECT_EQ(states.back(), VpnConnectionState::initial());
   EXPECT_FALSE(sim.interfaceExists("utun99"));
+}
+
+// The road of a press of the connection button, through the app's own shared objects.
+TEST_F(VpnEndToEndTest, TheConnectionButtonConnectsAndDisconnectsThroughTheDaemon) {
+  start();
+  QTemporaryDir config;  // the app's preferences stay in here
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  QCoreApplication::setOrganizationName(QStringLiteral("ostrivel-test"));
+  ProviderContainer app;
+  ASSERT_TRUE(QCoro::waitFor(app.read(serviceIpcProvider).connect()));
+  ASSERT_TRUE(QCoro::waitFor(
+      app.read(profileProvider)
+          .importFromUri(QStringLiteral(
+              " vless://b831381d-6324-4d53-ad4f-8cda48b30811@192.0.2.10:443?pbk=key&sni=a.example#A\n"))));
+  ConnectionNotifier& connection = app.read(connectionProvider);
+  std::vector<std::string> seen;
+  QObject::connect(&connection, &ConnectionNotifier::stateChanged,
+                   [&] { seen.push_back(brief(connection.state())); });
+
+  QCoro::waitFor(connection.toggleConnection());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() >= 4; }, 10000));
+  EXPECT_EQ(seen, (std::vector<std::string>{"VpnStatus.connecting", "VpnStatus.connecting",
+                                            "VpnStatus.connected", "VpnStatus.connected"}));
+  EXPECT_FALSE(sim.running("tun2socks").empty());
+
+  seen.clear();
+  QCoro::waitFor(connection.toggleConnection());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() >= 4; }, 10000));
+  EXPECT_EQ(seen, (std::vector<std::string>{"VpnStatus.disconnecting", "VpnStatus.disconnecting",
+                                            "VpnStatus.disconnected", "VpnStatus.disconnected"}));
+  EXPECT_EQ(connection.state(), VpnConnectionState::initial());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sim.running("tun2socks").empty(); }, 5000));
 }
 
 TEST_F(VpnEndToEndTest, TheDaemonRefusesASecondConnect) {
