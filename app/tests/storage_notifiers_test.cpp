@@ -2,7 +2,6 @@
 // they save, and when they tell their listeners.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -13,13 +12,6 @@
 
 namespace {
 
-void ensureApplication() {
-  static int argc = 1;
-  static char name[] = "storage_notifiers_test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-}
-
 const QString kLink = QStringLiteral(
     "vless://d342d11e-d424-4583-b36e-524ab1f0afa4@vpn.example.net:443"
     "?security=reality&pbk=Z84J2IelR9ch3k8VtlVhhs5ycBUlXA7wHBWcBrjqnAw&sid=6ba85179&sni=www.example.com"
@@ -27,10 +19,7 @@ const QString kLink = QStringLiteral(
 
 class StorageNotifiersTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ensureApplication();
-    ASSERT_TRUE(m_dir.isValid());
-  }
+  void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
   QString storePath() const { return m_dir.filePath(QStringLiteral("prefs.conf")); }
   // A new store on the same file: the app after a restart.
   std::unique_ptr<StorageService> restart() { return std::make_unique<StorageService>(storePath()); }

@@ -11,14 +11,6 @@
 
 namespace {
 
-// QCoro::waitFor runs a nested event loop, which needs an application object.
-void ensureApplication() {
-  static int argc = 1;
-  static char name[] = "storage_service_test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-}
-
 const VlessProfile kProfile(QStringLiteral("Home \"1\", \\ ; = # % @ 東京\nnext"),
                             QStringLiteral("d342d11e-d424-4583-b36e-524ab1f0afa4"),
                             QStringLiteral("vpn.example.net"), 8443,
@@ -29,10 +21,7 @@ const VlessProfile kProfile(QStringLiteral("Home \"1\", \\ ; = # % @ 東京\nnex
 
 class StorageServiceTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ensureApplication();
-    ASSERT_TRUE(m_dir.isValid());
-  }
+  void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
   QString storePath() const { return m_dir.filePath(QStringLiteral("prefs.conf")); }
 
@@ -153,7 +142,6 @@ TEST_F(StorageServiceTest, CorruptProfileLoadsAsNothingAndStaysUntilReplaced) {
 }
 
 TEST(StorageServiceDefaultStore, UsesTheApplicationsOwnPreferences) {
-  ensureApplication();
   // A configuration folder and a name of our own keep the user's real preferences out of reach.
   QTemporaryDir configHome;
   ASSERT_TRUE(configHome.isValid());

@@ -18,6 +18,7 @@
 #include "services/service_ipc.h"
 #include "services/vpn_service.h"
 #include "sim_platform.h"
+#include "state_brief.h"
 
 using namespace std::chrono_literals;
 
@@ -29,12 +30,6 @@ VlessProfile profile() {
                       QStringLiteral("6ba85179e30d4fc2"), QStringLiteral("www.example.com"),
                       QStringLiteral("chrome"), QStringLiteral("xtls-rprx-vision"), QStringLiteral("reality"),
                       QStringLiteral("tcp"));
-}
-
-std::string brief(const VpnConnectionState::Ptr& state) {
-  std::string text = toString(state->status()).toStdString();
-  if (state->errorMessage()) text += " / " + state->errorMessage()->toStdString();
-  return text;
 }
 
 // The daemon run from a folder of its own, as installed: the executable (a link to the build's)

@@ -14,6 +14,7 @@
 #include "services/service_ipc.h"
 #include "services/xray_config.h"
 #include "sim_platform.h"
+#include "state_brief.h"
 
 using nlohmann::ordered_json;
 using namespace std::chrono_literals;
@@ -25,13 +26,6 @@ VlessProfile profileFor(const QString& serverAddress) {
                       serverAddress, 443, QStringLiteral("pubkey"), QStringLiteral("6ba85179e30d4fc2"),
                       QStringLiteral("www.example.com"), QStringLiteral("chrome"),
                       QStringLiteral("xtls-rprx-vision"), QStringLiteral("reality"), QStringLiteral("tcp"));
-}
-
-// Status and message of a state, short enough to compare lists of them.
-std::string brief(const VpnConnectionState::Ptr& state) {
-  std::string text = toString(state->status()).toStdString();
-  if (state->errorMessage()) text += " / " + state->errorMessage()->toStdString();
-  return text;
 }
 
 class VpnServiceTest : public ::testing::Test {
