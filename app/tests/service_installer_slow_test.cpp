@@ -13,7 +13,6 @@ namespace {
 using namespace installer_test;
 
 TEST(ServiceInstallerSlow, EnsureReadyWaitsTenSecondsForAnInstalledSilentDaemon) {
-  ensureApplication();
   sim::SimPlatform sim;
   InstallRoot root;
   root.markInstalled();

@@ -3,12 +3,8 @@
 // simulated launchctl, and every path lives under a folder whose name is full of quoting traps.
 #include "services/service_installer.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QCoroSignal>
 #include <QCoroTask>
@@ -26,6 +22,8 @@
 #include <QThread>
 
 #include "installer_test_support.h"
+#include "log_capture.h"
+#include "silent_endpoint.h"
 #include "sim_platform.h"
 
 namespace {
@@ -139,8 +137,6 @@ TEST(ServiceInstallerPlist, ReadersGetEveryPathBackUnchanged) {
 
 class ServiceInstallerTest : public ::testing::Test {
  protected:
-  ServiceInstallerTest() { ensureApplication(); }
-
   void TearDown() override {
     sim.stopAll();
     // The next test's daemon needs the port; stop-all has waited for the processes to die.
@@ -151,6 +147,8 @@ class ServiceInstallerTest : public ::testing::Test {
   }
 
   std::vector<Call> calls(const std::string& tool) const { return sim.calls(tool); }
+
+  QStringList installerLines() const { return log.linesStartingWith(QStringLiteral("[Installer] ")); }
 
   // The daemon's pid as the simulated launchd recorded it.
   int daemonPid() const {
@@ -225,12 +223,12 @@ TEST_F(DaemonSearchTest, FirstExistingCandidateWins) {
     QDir().mkpath(exeDir());
     for (int n : row.present) writeFile(candidates()[n - 1], kDeadDaemon, kExecutable);
 
-    LogCapture rowLog;
+    log.clear();
     EXPECT_FALSE(await(searchingInstaller().install()));
     const QString expected = candidates()[row.expected - 1];
-    EXPECT_EQ(rowLog.linesStartingWith(QStringLiteral("[Installer] Found daemon at: ")),
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("[Installer] Found daemon at: ")),
               QStringList{QStringLiteral("[Installer] Found daemon at: ") + expected});
-    EXPECT_TRUE(rowLog.lines().contains(QStringLiteral("[Installer] Installing daemon from: ") + expected));
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("[Installer] Installing daemon from: ") + expected));
   }
 }
 
@@ -244,11 +242,11 @@ TEST_F(DaemonSearchTest, NotFoundListsAllThirteenAndInstallsNothing) {
   const QStringList expected = candidates();
   ASSERT_EQ(expected.size(), 13);
   EXPECT_EQ(expected[1], expected[3]);
-  EXPECT_EQ(log.lines(), (QStringList{
-                             QStringLiteral("[Installer] Daemon not found. Searched: [") +
-                                 expected.join(QStringLiteral(", ")) + QStringLiteral("]"),
-                             QStringLiteral("[Installer] Daemon binary not found: ") + expected[0],
-                         }));
+  EXPECT_EQ(installerLines(), (QStringList{
+                                  QStringLiteral("[Installer] Daemon not found. Searched: [") +
+                                      expected.join(QStringLiteral(", ")) + QStringLiteral("]"),
+                                  QStringLiteral("[Installer] Daemon binary not found: ") + expected[0],
+                              }));
   EXPECT_TRUE(sim.calls().empty()) << "no prompt without a daemon";
   EXPECT_FALSE(QFileInfo::exists(root.tempPlist()));
 }
@@ -285,29 +283,12 @@ TEST_F(ServiceInstallerTest, ProbeAnswersFalseAtOnceWhenRefused) {
 }
 
 TEST_F(ServiceInstallerTest, ProbeGivesUpAfterTwoSecondsWhenNothingAnswers) {
-  // A listener that never accepts, with its queue already full: the kernel drops further
-  // connection requests, so a connect neither succeeds nor is refused.
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 0), 0);
-  socklen_t length = sizeof address;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  const quint16 port = ntohs(address.sin_port);
-  QTcpSocket queued[2];
-  for (QTcpSocket& socket : queued) {
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    socket.waitForConnected(500);
-  }
-
+  const SilentEndpoint silent;
   QElapsedTimer clock;
   clock.start();
-  EXPECT_FALSE(await(installer(port).isRunning()));
+  EXPECT_FALSE(await(installer(silent.port()).isRunning()));
   EXPECT_GE(clock.elapsed(), 1'900);  // Qt's coarse timers may fire up to 5 % early
   EXPECT_LT(clock.elapsed(), 5'000);
-  ::close(listener);
 }
 
 TEST_F(ServiceInstallerTest, EnsureReadyWithADaemonAnsweringAsksNothing) {
@@ -347,11 +328,11 @@ TEST_F(ServiceInstallerTest, InstallsAndRunsTheDaemonFromAnAwkwardFolder) {
 
   EXPECT_TRUE(await(installer().install()));
 
-  EXPECT_EQ(log.lines(), (QStringList{
-                             QStringLiteral("[Installer] Found daemon at: ") + daemon,
-                             QStringLiteral("[Installer] Installing daemon from: ") + daemon,
-                             QStringLiteral("[Installer] Install exit: 0"),
-                         }));
+  EXPECT_EQ(installerLines(), (QStringList{
+                                  QStringLiteral("[Installer] Found daemon at: ") + daemon,
+                                  QStringLiteral("[Installer] Installing daemon from: ") + daemon,
+                                  QStringLiteral("[Installer] Install exit: 0"),
+                              }));
   EXPECT_EQ(QString::fromUtf8(readFile(root.installedPlist())), ServiceInstaller::buildPlist(daemon));
   EXPECT_FALSE(QFileInfo::exists(root.tempPlist()));
   EXPECT_EQ(calls("osascript").size(), 1u);
@@ -399,7 +380,7 @@ TEST_F(ServiceInstallerTest, CancelledPromptFailsAndCleansUp) {
 
   EXPECT_FALSE(await(installer().install()));
 
-  const QStringList lines = log.lines();
+  const QStringList lines = installerLines();
   ASSERT_GE(lines.size(), 2);
   EXPECT_EQ(lines.mid(lines.size() - 2),
             (QStringList{
@@ -469,7 +450,7 @@ TEST_F(ServiceInstallerTest, UninstallStopsTheDaemonAndRemovesTheList) {
 
   EXPECT_TRUE(await(installer().uninstall()));
 
-  EXPECT_TRUE(log.lines().endsWith(QStringLiteral("[Installer] Uninstall exit: 0")));
+  EXPECT_TRUE(installerLines().endsWith(QStringLiteral("[Installer] Uninstall exit: 0")));
   EXPECT_FALSE(QFileInfo::exists(root.installedPlist()));
   EXPECT_EQ(calls("launchctl").back(), (Call{"launchctl", "bootout", "system/com.ostrivel.daemon"}));
   EXPECT_FALSE(await(installer().isRunning()));
@@ -480,7 +461,7 @@ TEST_F(ServiceInstallerTest, UninstallSucceedsWhenTheJobWasNotLoaded) {
   root.markInstalled();
 
   EXPECT_TRUE(await(installer().uninstall()));
-  EXPECT_TRUE(log.lines().endsWith(QStringLiteral("[Installer] Uninstall exit: 0")));
+  EXPECT_TRUE(installerLines().endsWith(QStringLiteral("[Installer] Uninstall exit: 0")));
   EXPECT_FALSE(QFileInfo::exists(root.installedPlist()));
 }
 
@@ -489,7 +470,7 @@ TEST_F(ServiceInstallerTest, UninstallWithACancelledPromptKeepsEverything) {
   sim.setFlag("osascript_cancel");
 
   EXPECT_FALSE(await(installer().uninstall()));
-  EXPECT_TRUE(log.lines().endsWith(QStringLiteral("[Installer] Uninstall exit: 1")));
+  EXPECT_TRUE(installerLines().endsWith(QStringLiteral("[Installer] Uninstall exit: 1")));
   EXPECT_TRUE(QFileInfo::exists(root.installedPlist()));
 }
 
