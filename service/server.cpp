@@ -50,7 +50,7 @@ Status Server::Start() {
     return Error::wrap(std::string("listen ") + kControlAddress + ": ", *err);
   }
   OST_LOG(std::string("[Server] Listening on ") + kControlAddress);
-  acceptThread_ = std::jthread([this] { acceptLoop(); });
+  acceptThread_ = std::thread([this] { acceptLoop(); });
   return std::nullopt;
 }
 
