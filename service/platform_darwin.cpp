@@ -65,12 +65,12 @@ short spawnFlags() { return POSIX_SPAWN_CLOEXEC_DEFAULT; }
 
 // The standard name without _np exists only from macOS 26, whose SDK marks this one deprecated; this
 // one works on every version since 10.15.
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wdeprecated-declarations"
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 int addChdir(posix_spawn_file_actions_t* actions, const char* dir) {
   return posix_spawn_file_actions_addchdir_np(actions, dir);
 }
-#pragma clang diagnostic pop
+#pragma GCC diagnostic pop
 
 void waitUntilEnded(pid_t pid) {
   // waitid(WEXITED | WNOWAIT) returns here for a child that is only stopped as well, so the end is
