@@ -1,0 +1,233 @@
+#include "services/service_installer.h"
+
+#include <QCoreApplication>
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpSocket>
+#include <QtDebug>
+
+#include "services/admin_command.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kLabel = QStringLiteral("com.ostrivel.daemon");
+const QString kPlistFileName = QStringLiteral("com.ostrivel.daemon.plist");
+const QString kDaemonFileName = QStringLiteral("ostrivel-daemon");
+constexpr auto kProbeTimeout = 2s;
+constexpr int kStartProbes = 10;
+// The executable's directory and its next nine ancestors.
+constexpr int kSearchDepth = 10;
+
+// Text for a plist <string>. Besides the markup characters, a carriage return is written as a
+// reference because XML readers turn a literal one into a line feed.
+QString xmlEscaped(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+      case '&':
+        out += QLatin1String("&amp;");
+        break;
+      case '<':
+        out += QLatin1String("&lt;");
+        break;
+      case '>':
+        out += QLatin1String("&gt;");
+        break;
+      case '\r':
+        out += QLatin1String("&#13;");
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// XML 1.0 has no way at all to carry the other control characters, not even as references.
+bool fitsInXml(const QString& text) {
+  for (const QChar c : text) {
+    if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+      return false;
+  }
+  return true;
+}
+
+QString parentDir(const QString& dir) { return QFileInfo(dir).absolutePath(); }
+
+}  // namespace
+
+QString ServiceInstallerConfig::runningExecutableDir() {
+  return QFileInfo(QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath()).absolutePath();
+}
+
+ServiceInstaller::ServiceInstaller(ServiceInstallerConfig config) : m_config(std::move(config)) {}
+
+QString ServiceInstaller::installedPlistPath() const {
+  return QDir(m_config.launchDaemonsDir).filePath(kPlistFileName);
+}
+
+QString ServiceInstaller::tempPlistPath() const { return QDir(m_config.tempDir).filePath(kPlistFileName); }
+
+QCoro::Task<bool> ServiceInstaller::isInstalled() const { co_return QFileInfo::exists(installedPlistPath()); }
+
+QCoro::Task<bool> ServiceInstaller::isRunning() const {
+  QTcpSocket socket;
+  const QDeadlineTimer deadline(kProbeTimeout);
+  socket.connectToHost(m_config.probeHost, m_config.probePort);
+  // Waiting for the state rather than for "connected" lets a refusal answer at once.
+  while (socket.state() != QAbstractSocket::ConnectedState &&
+         socket.state() != QAbstractSocket::UnconnectedState) {
+    const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
+    if (remaining <= 0ms) break;
+    const auto changed = co_await qCoro(&socket, &QAbstractSocket::stateChanged, remaining);
+    if (!changed) break;
+  }
+  const bool connected = socket.state() == QAbstractSocket::ConnectedState;
+  socket.abort();
+  co_return connected;
+}
+
+QCoro::Task<bool> ServiceInstaller::ensureReady() {
+  // g++ 12 miscompiles a co_await inside an if condition; every result gets a name first.
+  const bool running = co_await isRunning();
+  if (running) co_return true;
+  const bool installed = co_await isInstalled();
+  if (!installed) co_return false;
+  co_return co_await start();
+}
+
+QCoro::Task<bool> ServiceInstaller::install() {
+  const QString daemon = daemonPath();
+  if (!QFileInfo::exists(daemon)) {
+    qDebug().noquote() << QStringLiteral("[Installer] Daemon binary not found: ") + daemon;
+    co_return false;
+  }
+  qDebug().noquote() << QStringLiteral("[Installer] Installing daemon from: ") + daemon;
+  if (!fitsInXml(daemon)) {
+    qDebug().noquote() << QStringLiteral(
+                              "[Installer] Install error: the daemon's path cannot be written to a "
+                              "property list: ") +
+                              daemon;
+    co_return false;
+  }
+
+  const QString tempPlist = tempPlistPath();
+  // Root copies this file into place, so it is always created afresh by us: an older file (or a
+  // link planted under this name in a shared temporary folder) is removed, never written through.
+  QFile::remove(tempPlist);
+  QFile file(tempPlist);
+  const QByteArray plist = buildPlist(daemon).toUtf8();
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(plist) != plist.size() ||
+      !file.flush()) {
+    qDebug().noquote() << QStringLiteral("[Installer] Install error: ") + file.errorString();
+    if (file.isOpen()) file.remove();
+    co_return false;
+  }
+  file.close();
+
+  const QString installed = shellQuote(installedPlistPath());
+  const QString command = QStringLiteral("cp ") + shellQuote(tempPlist) + QLatin1Char(' ') + installed +
+                          QStringLiteral(" && chmod 644 ") + installed +
+                          QStringLiteral(" && chown root:wheel ") + installed +
+                          QStringLiteral(" && chmod +x ") + shellQuote(daemon) +
+                          QStringLiteral(" && launchctl load -w ") + installed;
+  const AdminCommandResult result = co_await runAdminCommand(command);
+  qDebug().noquote() << QStringLiteral("[Installer] Install exit: ") + QString::number(result.exitCode);
+  QFile::remove(tempPlist);
+  if (result.exitCode != 0) {
+    qDebug().noquote() << QStringLiteral("[Installer] Install error: ") + result.errorOutput;
+    co_return false;
+  }
+
+  const bool running = co_await waitUntilRunning();
+  if (running) co_return true;
+  // Installed but not answering yet: the caller's start() probes again.
+  co_return co_await isInstalled();
+}
+
+QCoro::Task<bool> ServiceInstaller::start() {
+  const bool running = co_await isRunning();
+  if (running) co_return true;
+  // launchd's own answer says nothing about whether the daemon came up; the probes decide.
+  co_await runAdminCommand(QStringLiteral("launchctl kickstart -k system/") + kLabel);
+  co_return co_await waitUntilRunning();
+}
+
+QCoro::Task<bool> ServiceInstaller::uninstall() {
+  const AdminCommandResult result =
+      co_await runAdminCommand(QStringLiteral("launchctl bootout system/") + kLabel +
+                               QStringLiteral(" 2>/dev/null; rm -f ") + shellQuote(installedPlistPath()));
+  qDebug().noquote() << QStringLiteral("[Installer] Uninstall exit: ") + QString::number(result.exitCode);
+  const bool installed = co_await isInstalled();
+  co_return !installed;
+}
+
+QCoro::Task<bool> ServiceInstaller::waitUntilRunning() const {
+  for (int probe = 0; probe < kStartProbes; ++probe) {
+    co_await QCoro::sleepFor(m_config.probePause);
+    const bool running = co_await isRunning();
+    if (running) co_return true;
+  }
+  co_return false;
+}
+
+QString ServiceInstaller::daemonPath() const {
+  const QDir dir(m_config.executableDir);
+  QStringList candidates{
+      dir.filePath(kDaemonFileName),
+      dir.filePath(QStringLiteral("bin/") + kDaemonFileName),
+      QDir::cleanPath(dir.filePath(QStringLiteral("../Resources/bin/") + kDaemonFileName)),
+  };
+  QString ancestor = m_config.executableDir;
+  for (int level = 0; level < kSearchDepth; ++level) {
+    candidates << QDir(ancestor).filePath(QStringLiteral("bin/") + kDaemonFileName);
+    ancestor = parentDir(ancestor);
+  }
+
+  for (const QString& candidate : candidates) {
+    if (QFileInfo::exists(candidate)) {
+      qDebug().noquote() << QStringLiteral("[Installer] Found daemon at: ") + candidate;
+      return candidate;
+    }
+  }
+  qDebug().noquote() << QStringLiteral("[Installer] Daemon not found. Searched: [") +
+                            candidates.join(QStringLiteral(", ")) + QLatin1Char(']');
+  return candidates.first();
+}
+
+QString ServiceInstaller::buildPlist(const QString& daemonPath) {
+  const QString program = xmlEscaped(daemonPath);
+  const QString workingDir = xmlEscaped(QFileInfo(daemonPath).absolutePath());
+  return QStringLiteral(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+             "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+             "<plist version=\"1.0\">\n"
+             "<dict>\n"
+             "  <key>Label</key>\n"
+             "  <string>%1</string>\n"
+             "  <key>ProgramArguments</key>\n"
+             "  <array>\n"
+             "    <string>%2</string>\n"
+             "    <string>run</string>\n"
+             "  </array>\n"
+             "  <key>WorkingDirectory</key>\n"
+             "  <string>%3</string>\n"
+             "  <key>RunAtLoad</key>\n"
+             "  <true/>\n"
+             "  <key>KeepAlive</key>\n"
+             "  <true/>\n"
+             "  <key>StandardOutPath</key>\n"
+             "  <string>/tmp/ostrivel-daemon.log</string>\n"
+             "  <key>StandardErrorPath</key>\n"
+             "  <string>/tmp/ostrivel-daemon.err</string>\n"
+             "</dict>\n"
+             "</plist>")
+      .arg(kLabel, program, workingDir);
+}

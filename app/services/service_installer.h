@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDir>
+#include <QHostAddress>
+#include <QString>
+#include <chrono>
+
+// Where the installer looks and what it talks to. The defaults are the product's fixed values;
+// tests point them at temporary folders and a short pause.
+struct ServiceInstallerConfig {
+  QString launchDaemonsDir = QStringLiteral("/Library/LaunchDaemons");
+  QString tempDir = QDir::tempPath();
+  // The running executable's directory with symbolic links resolved (in a bundle: Contents/MacOS).
+  QString executableDir = runningExecutableDir();
+  // The daemon's control endpoint.
+  QHostAddress probeHost = QHostAddress(QHostAddress::LocalHost);
+  quint16 probePort = 23580;
+  // Pause before each of the probes that wait for a started daemon to answer.
+  std::chrono::milliseconds probePause = std::chrono::seconds(1);
+
+  static QString runningExecutableDir();
+};
+
+// Makes the daemon a system launchd job that runs it in place from beside the application,
+// starts it, tells whether it is installed and answering, and removes the job again. Every step
+// that needs root costs the user one administrator prompt. Every operation answers true or false
+// and logs its failures; none throws.
+//
+// The operations read the installer's settings after they have resumed, so the installer must
+// outlive them (it is owned by the application's state container).
+class ServiceInstaller {
+ public:
+  explicit ServiceInstaller(ServiceInstallerConfig config = {});
+
+  // The property list is in the LaunchDaemons folder (whether launchd loaded it is not checked).
+  QCoro::Task<bool> isInstalled() const;
+  // Something accepts a connection on the daemon's control endpoint within 2 seconds.
+  QCoro::Task<bool> isRunning() const;
+  // Running; or installed and started now (one prompt). False means: offer installation.
+  QCoro::Task<bool> ensureReady();
+  // Writes and loads the launchd job (one prompt); true when the daemon answers, or at least the
+  // job is installed, afterwards.
+  QCoro::Task<bool> install();
+  // Asks launchd to restart the daemon (one prompt) unless it already answers; true when it
+  // answers within about 10 seconds.
+  QCoro::Task<bool> start();
+  // Unloads the job and deletes its property list (one prompt); true when the list is gone.
+  QCoro::Task<bool> uninstall();
+
+  // The launchd property list that runs `daemonPath run` from the daemon's own folder.
+  static QString buildPlist(const QString& daemonPath);
+
+ private:
+  // Where the daemon file is, searched beside and above the executable; logged.
+  QString daemonPath() const;
+  // Up to 10 probes, each after a pause; true on the first that answers.
+  QCoro::Task<bool> waitUntilRunning() const;
+  QString installedPlistPath() const;
+  QString tempPlistPath() const;
+
+  ServiceInstallerConfig m_config;
+};

@@ -1,0 +1,239 @@
+#include "services/service_ipc.h"
+
+#include <QCoroSignal>
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QTcpSocket>
+#include <algorithm>
+
+#include "services/failure.h"
+#include "services/pending_command.h"
+
+using nlohmann::ordered_json;
+
+namespace {
+
+void log(const QString& line) { qDebug().noquote() << line; }
+
+// Why a decoded line is no usable message, or an empty text when it is one.
+QString shapeProblem(const ordered_json& message) {
+  if (!message.is_object()) return QStringLiteral("expected a JSON object, got ") + message.type_name();
+  const auto type = message.find("type");
+  if (type == message.end() || type->is_null()) return {};
+  if (!type->is_string()) return QStringLiteral("\"type\" is not a string");
+  if (*type != "response") return {};
+  const auto id = message.find("id");
+  if (id != message.end() && !id->is_null() && !id->is_string())
+    return QStringLiteral("\"id\" is not a string");
+  return {};
+}
+
+QString typeOf(const ordered_json& command) {
+  const auto type = command.find("type");
+  if (type == command.end()) return {};
+  return QString::fromStdString(type->is_string() ? type->get<std::string>() : type->dump());
+}
+
+}  // namespace
+
+ServiceIpc::ServiceIpc(QHostAddress host, quint16 port, Timing timing, QObject* parent)
+    : QObject(parent), m_host(std::move(host)), m_port(port), m_timing(timing) {
+  m_reconnectTimer.setSingleShot(true);
+  QObject::connect(&m_reconnectTimer, &QTimer::timeout, this, [this] {
+    if (m_disposed) return;
+    // Doubled before the attempt starts, so that its failure, however soon it comes, schedules
+    // the next attempt with the longer delay; a success sets it back to 1.
+    m_reconnectDelay = std::clamp(m_reconnectDelay * 2, 1, 10);
+    connect();  // runs on by itself
+  });
+}
+
+ServiceIpc::~ServiceIpc() { dispose(); }
+
+QCoro::Task<bool> ServiceIpc::connect() {
+  if (m_disposed) co_return false;
+  if (m_socket) co_return true;
+
+  QPointer<ServiceIpc> self(this);
+  // The attempt's socket belongs to this coroutine until it is adopted, so it outlives the client
+  // while the coroutine waits on it.
+  auto socket = std::make_unique<QTcpSocket>();
+  const QDeadlineTimer deadline(m_timing.connectTimeout);
+  socket->connectToHost(m_host, m_port);
+  // Waiting on the state rather than on a connect awaitable lets a refusal answer at once.
+  while (socket->state() != QAbstractSocket::ConnectedState &&
+         socket->state() != QAbstractSocket::UnconnectedState && !deadline.hasExpired()) {
+    const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
+    co_await qCoro(socket.get(), &QAbstractSocket::stateChanged, remaining);
+  }
+  if (!self || self->m_disposed) co_return false;
+
+  if (socket->state() != QAbstractSocket::ConnectedState) {
+    const QString error = socket->state() == QAbstractSocket::UnconnectedState
+                              ? socket->errorString()
+                              : QStringLiteral("Connection timed out");
+    socket->abort();
+    log(QStringLiteral("[IPC] Connect failed: ") + error);
+    scheduleReconnect();
+    co_return false;
+  }
+  // Two attempts can overlap (a reconnection and a caller); the first one to succeed is kept.
+  if (m_socket) co_return true;
+  adopt(socket.release());
+  co_return true;
+}
+
+void ServiceIpc::adopt(QTcpSocket* socket) {
+  socket->setParent(this);
+  m_socket = socket;
+  m_reader = Utf8LineReader();
+  m_reconnectDelay = 1;
+  log(QStringLiteral("[IPC] Connected to daemon"));
+  QObject::connect(socket, &QTcpSocket::readyRead, this, &ServiceIpc::readAvailable);
+  QObject::connect(socket, &QTcpSocket::disconnected, this, &ServiceIpc::onSocketClosed);
+  QObject::connect(socket, &QTcpSocket::errorOccurred, this, &ServiceIpc::onSocketError);
+  // Bytes that arrived while the attempt waited to be resumed raised no readyRead we could see.
+  if (socket->bytesAvailable() > 0) readAvailable();
+}
+
+void ServiceIpc::readAvailable() {
+  if (!m_socket) return;
+  const auto lines = m_reader.feed(m_socket->readAll());
+  if (!lines) {
+    log(QStringLiteral("[IPC] Socket error: Invalid UTF-8 data"));
+    handleDisconnect();
+    return;
+  }
+  for (const QString& line : *lines) onMessage(line);
+}
+
+void ServiceIpc::onSocketClosed() {
+  readAvailable();
+  if (!m_socket) return;
+  const auto lastLine = m_reader.finish();
+  if (!lastLine) {
+    log(QStringLiteral("[IPC] Socket error: Unfinished UTF-8 sequence at the end of the data"));
+    handleDisconnect();
+    return;
+  }
+  onMessage(*lastLine);
+  log(QStringLiteral("[IPC] Socket closed"));
+  handleDisconnect();
+}
+
+void ServiceIpc::onSocketError() {
+  // The peer closing its side is the end of the stream, reported by `disconnected`.
+  if (!m_socket || m_socket->error() == QAbstractSocket::RemoteHostClosedError) return;
+  log(QStringLiteral("[IPC] Socket error: ") + m_socket->errorString());
+  handleDisconnect();
+}
+
+void ServiceIpc::onMessage(const QString& line) {
+  if (line.isEmpty()) return;
+  ordered_json message;
+  QString problem;
+  try {
+    message = ordered_json::parse(line.toStdString());
+    problem = shapeProblem(message);
+  } catch (const nlohmann::json::exception& e) {
+    problem = QString::fromUtf8(e.what());
+  }
+  if (!problem.isEmpty()) {
+    log(QStringLiteral("[IPC] Parse error: ") + problem);
+    return;
+  }
+
+  const auto type = message.find("type");
+  if (type == message.end() || *type != "response") {
+    postEvent(std::move(message));
+    return;
+  }
+  const auto id = message.find("id");
+  if (id == message.end() || id->is_null()) return;
+  const auto waiting = m_pending.find(id->get<std::string>());
+  if (waiting == m_pending.end()) return;  // timed out, or never asked for
+  const auto command = waiting->second;
+  m_pending.erase(waiting);
+  command->resolve(std::move(message));
+}
+
+void ServiceIpc::postEvent(ordered_json event) {
+  QMetaObject::invokeMethod(
+      this, [this, event = std::move(event)] { emit events(event); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<ordered_json> ServiceIpc::sendCommand(ordered_json command) {
+  if (!m_socket) throw Failure::badState(QStringLiteral("Not connected to daemon"));
+
+  const std::string id = std::to_string(m_requestCounter++);
+  command.erase("id");
+  command["id"] = id;
+  auto pending = std::make_shared<PendingCommand>();
+  m_pending.emplace(id, pending);
+
+  QByteArray line =
+      QByteArray::fromStdString(command.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+  line.append('\n');
+  // A socket error while flushing closes the connection at once and fails this command with the
+  // others as "Connection lost"; the socket itself is deleted only later.
+  QTcpSocket* socket = m_socket;
+  if (socket->write(line) != line.size()) {
+    m_pending.erase(id);
+    throw Failure::system(socket->errorString());
+  }
+  socket->flush();
+
+  QPointer<ServiceIpc> self(this);
+  co_await pending->wait(m_timing.commandTimeout,
+                         Failure::timeout(QStringLiteral("Command timed out: ") + typeOf(command)));
+  if (self) self->m_pending.erase(id);
+  co_return pending->take();
+}
+
+QCoro::Task<ordered_json> ServiceIpc::vpnConnect(ordered_json config, QString serverIp, QString gateway) {
+  ordered_json command = {{"type", "connect"},
+                          {"config", std::move(config)},
+                          {"server_ip", serverIp.toStdString()},
+                          {"gateway", gateway.toStdString()}};
+  return sendCommand(std::move(command));
+}
+
+QCoro::Task<ordered_json> ServiceIpc::vpnDisconnect() {
+  return sendCommand(ordered_json{{"type", "disconnect"}});
+}
+
+void ServiceIpc::handleDisconnect() {
+  if (m_disposed) return;
+  dropSocket();
+  failPending(QStringLiteral("Connection lost"));
+  postEvent(ordered_json{
+      {"type", "stateChanged"}, {"vpn_state", "disconnected"}, {"reason", "service_disconnected"}});
+  scheduleReconnect();
+}
+
+void ServiceIpc::scheduleReconnect() {
+  if (m_disposed) return;
+  m_reconnectTimer.start(m_reconnectDelay * m_timing.reconnectUnit);
+}
+
+void ServiceIpc::dispose() {
+  m_disposed = true;
+  m_reconnectTimer.stop();
+  dropSocket();
+  failPending(QStringLiteral("Disposed"));
+}
+
+void ServiceIpc::dropSocket() {
+  if (!m_socket) return;
+  QTcpSocket* socket = m_socket;
+  m_socket = nullptr;
+  socket->disconnect(this);
+  socket->abort();
+  // Deleted later: this may run inside one of the socket's own signals.
+  socket->deleteLater();
+}
+
+void ServiceIpc::failPending(const QString& message) {
+  const auto pending = std::exchange(m_pending, {});
+  for (const auto& [id, command] : pending) command->fail(Failure::badState(message));
+}

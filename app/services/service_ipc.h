@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "services/utf8_line_reader.h"
+
+class PendingCommand;
+class QTcpSocket;
+
+// The waits of the daemon client; tests shorten them.
+struct ServiceIpcTiming {
+  std::chrono::milliseconds connectTimeout{std::chrono::seconds(3)};
+  std::chrono::milliseconds commandTimeout{std::chrono::seconds(60)};
+  // The reconnect delays are 1, 2, 4, 8 and 10 times this.
+  std::chrono::milliseconds reconnectUnit{std::chrono::seconds(1)};
+};
+
+// The app's one client of the daemon's control endpoint: one JSON object per line over TCP. It
+// sends commands and matches each response to its command by id, hands every other object that
+// arrives to the listeners of `events`, and when the connection cannot be made or is lost it keeps
+// reconnecting on its own with a growing delay (1, 2, 4, 8, then 10 delay units).
+//
+// Everything runs on the thread's event loop. Events are emitted one turn of the loop after they
+// arrive, in arrival order, and a response reaches its caller only after the events that arrived
+// before it.
+//
+// Failures are thrown as `Failure`: "Bad state: Not connected to daemon", "Bad state: Connection
+// lost", "Bad state: Disposed", "TimeoutException: Command timed out: <type>", or the socket's own
+// description of a write failure.
+class ServiceIpc : public QObject {
+  Q_OBJECT
+
+ public:
+  using Timing = ServiceIpcTiming;
+
+  explicit ServiceIpc(QHostAddress host = QHostAddress(QHostAddress::LocalHost), quint16 port = 23580,
+                      Timing timing = {}, QObject* parent = nullptr);
+  ~ServiceIpc() override;
+
+  // True when a connection is open at the end. A failed attempt schedules a reconnection.
+  QCoro::Task<bool> connect();
+
+  // Sends `command` (which carries its "type") with the next id as its last key and returns the
+  // whole response, whatever its "success".
+  QCoro::Task<nlohmann::ordered_json> sendCommand(nlohmann::ordered_json command);
+  QCoro::Task<nlohmann::ordered_json> vpnConnect(nlohmann::ordered_json config, QString serverIp,
+                                                 QString gateway);
+  QCoro::Task<nlohmann::ordered_json> vpnDisconnect();
+
+  // Ends the client for good: no connection, no reconnection, waiting commands fail with
+  // "Disposed", no further events.
+  void dispose();
+
+ signals:
+  // Every received object that is not a response, and the client's own lost-connection event
+  // {"type":"stateChanged","vpn_state":"disconnected","reason":"service_disconnected"}.
+  void events(const nlohmann::ordered_json& event);
+
+ private:
+  void adopt(QTcpSocket* socket);
+  void readAvailable();
+  void onSocketClosed();
+  void onSocketError();
+  void onMessage(const QString& line);
+  void postEvent(nlohmann::ordered_json event);
+  void handleDisconnect();
+  void scheduleReconnect();
+  void dropSocket();
+  void failPending(const QString& message);
+
+  const QHostAddress m_host;
+  const quint16 m_port;
+  const Timing m_timing;
+
+  QPointer<QTcpSocket> m_socket;
+  Utf8LineReader m_reader;
+  qint64 m_requestCounter = 1;
+  bool m_disposed = false;
+  QTimer m_reconnectTimer;
+  int m_reconnectDelay = 1;
+  std::map<std::string, std::shared_ptr<PendingCommand>> m_pending;
+};

@@ -1,0 +1,496 @@
+// The installer end to end on the simulated platform with the real daemon: the administrator
+// prompt is the simulated osascript (which runs the command with /bin/sh), launchd is the
+// simulated launchctl, and every path lives under a folder whose name is full of quoting traps.
+#include "services/service_installer.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoroSignal>
+#include <QCoroTask>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include "installer_test_support.h"
+#include "sim_platform.h"
+
+namespace {
+
+using namespace installer_test;
+using namespace std::chrono_literals;
+using Call = sim::SimPlatform::Call;
+
+constexpr quint16 kDaemonPort = 23580;
+constexpr auto kShortPause = 50ms;
+constexpr QFileDevice::Permissions kNotExecutable =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+constexpr QFileDevice::Permissions kExecutable =
+    kNotExecutable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+
+bool await(QCoro::Task<bool> task) { return QCoro::waitFor(std::move(task)); }
+
+void writeFile(const QString& path, const QByteArray& content, QFileDevice::Permissions permissions) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(path);
+  file.write(content);
+  file.close();
+  file.setPermissions(permissions);
+}
+
+QByteArray readFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::string str(const QString& s) { return s.toStdString(); }
+
+// The daemon this build made, which listens on the control port when run with `run`.
+QByteArray realDaemon() {
+  return readFile(qEnvironmentVariable("OSTRIVEL_BIN_DIR") + QStringLiteral("/ostrivel-daemon"));
+}
+
+// A daemon that dies at once, so nothing ever answers.
+const QByteArray kDeadDaemon = "#!/bin/sh\nexit 0\n";
+
+// ---------------------------------------------------------------------------------------------
+// The property list
+
+TEST(ServiceInstallerPlist, ExactText) {
+  const QString daemon = QStringLiteral("/Apps/it's \"new\" \\ & <b>/Contents/MacOS/ostrivel-daemon");
+  EXPECT_EQ(ServiceInstaller::buildPlist(daemon), QString::fromUtf8(R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+  <key>Label</key>
+  <string>com.ostrivel.daemon</string>
+  <key>ProgramArguments</key>
+  <array>
+    <string>/Apps/it's "new" \ &amp; &lt;b&gt;/Contents/MacOS/ostrivel-daemon</string>
+    <string>run</string>
+  </array>
+  <key>WorkingDirectory</key>
+  <string>/Apps/it's "new" \ &amp; &lt;b&gt;/Contents/MacOS</string>
+  <key>RunAtLoad</key>
+  <true/>
+  <key>KeepAlive</key>
+  <true/>
+  <key>StandardOutPath</key>
+  <string>/tmp/ostrivel-daemon.log</string>
+  <key>StandardErrorPath</key>
+  <string>/tmp/ostrivel-daemon.err</string>
+</dict>
+</plist>)"));
+}
+
+// What a property list reader (Python's plistlib) makes of the text.
+QJsonObject readBack(const QString& plist) {
+  QProcess python;
+  python.start(
+      QStringLiteral("python3"),
+      {QStringLiteral("-c"), QStringLiteral("import json, plistlib, sys; "
+                                            "print(json.dumps(plistlib.loads(sys.stdin.buffer.read())))")});
+  python.write(plist.toUtf8());
+  python.closeWriteChannel();
+  python.waitForFinished();
+  return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+TEST(ServiceInstallerPlist, ReadersGetEveryPathBackUnchanged) {
+  const QString folders[] = {
+      kAwkwardName,
+      QStringLiteral("a]]>b"),              // ends a CDATA section
+      QStringLiteral("&amp; &#38; %1 %2"),  // looks escaped already; looks like a format
+      QStringLiteral("tab\there"),
+      QStringLiteral("line\nbreak"),
+      QStringLiteral("carriage\rreturn"),  // readers turn a literal one into \n
+      QStringLiteral("Остривель 接続 ✓"),
+  };
+  for (const QString& folder : folders) {
+    SCOPED_TRACE(str(folder));
+    const QString dir = QStringLiteral("/Apps/") + folder + QStringLiteral("/Contents/MacOS");
+    const QString daemon = dir + QStringLiteral("/ostrivel-daemon");
+    const QJsonObject read = readBack(ServiceInstaller::buildPlist(daemon));
+    EXPECT_EQ(read[QStringLiteral("Label")].toString(), QStringLiteral("com.ostrivel.daemon"));
+    EXPECT_EQ(read[QStringLiteral("ProgramArguments")].toArray(),
+              QJsonArray({daemon, QStringLiteral("run")}));
+    EXPECT_EQ(read[QStringLiteral("WorkingDirectory")].toString(), dir);
+    EXPECT_EQ(read[QStringLiteral("RunAtLoad")], QJsonValue(true));
+    EXPECT_EQ(read[QStringLiteral("KeepAlive")], QJsonValue(true));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fixture: a simulated platform, a temporary root and the installer's log.
+
+class ServiceInstallerTest : public ::testing::Test {
+ protected:
+  ServiceInstallerTest() { ensureApplication(); }
+
+  void TearDown() override {
+    sim.stopAll();
+    // The next test's daemon needs the port; stop-all has waited for the processes to die.
+  }
+
+  ServiceInstaller installer(quint16 probePort = kDaemonPort, std::chrono::milliseconds pause = kShortPause) {
+    return ServiceInstaller(root.config(probePort, pause));
+  }
+
+  std::vector<Call> calls(const std::string& tool) const { return sim.calls(tool); }
+
+  // The daemon's pid as the simulated launchd recorded it.
+  int daemonPid() const {
+    const QByteArray job =
+        readFile(QString::fromStdString(sim.stateDir() / "launchd/com.ostrivel.daemon.json"));
+    return QJsonDocument::fromJson(job).object()[QStringLiteral("pid")].toInt();
+  }
+
+  // Installing from a bundle whose folder is the awkward one: a copy of the daemon, not yet
+  // executable (the installer marks it so).
+  void placeDaemon(const QByteArray& program = realDaemon()) {
+    ASSERT_FALSE(program.isEmpty());
+    writeFile(root.daemonBesideApp(), program, kNotExecutable);
+  }
+
+  // Guards the end-to-end tests against a daemon of someone else on the control port.
+  void expectControlPortFree() {
+    ASSERT_FALSE(await(installer().isRunning()))
+        << "something already answers on 127.0.0.1:23580 (see ss -ltnp)";
+  }
+
+  sim::SimPlatform sim;
+  InstallRoot root;
+  LogCapture log;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Finding the daemon
+
+// The executable's folder ten levels below the root, so all ten searched folders are ours.
+class DaemonSearchTest : public ServiceInstallerTest {
+ protected:
+  DaemonSearchTest() {
+    sim.setFlag("osascript_cancel");  // a found daemon goes no further than the prompt
+    QDir().mkpath(exeDir());
+  }
+
+  QString level(int n) const {  // level 0 is the root's own folder
+    QString dir = root.base();
+    for (int i = 1; i <= n; ++i) dir += QStringLiteral("/l%1").arg(i);
+    return dir;
+  }
+  QString exeDir() const { return level(10); }
+  QString binOf(const QString& dir) const { return dir + QStringLiteral("/bin/ostrivel-daemon"); }
+
+  // The thirteen places, in the order they are searched.
+  QStringList candidates() const {
+    QStringList out{exeDir() + QStringLiteral("/ostrivel-daemon"), binOf(exeDir()),
+                    level(9) + QStringLiteral("/Resources/bin/ostrivel-daemon")};
+    for (int n = 10; n >= 1; --n) out << binOf(level(n));
+    return out;
+  }
+
+  ServiceInstaller searchingInstaller() {
+    ServiceInstallerConfig config = root.config(refusedPort(), kShortPause);
+    config.executableDir = exeDir();
+    return ServiceInstaller(config);
+  }
+};
+
+TEST_F(DaemonSearchTest, FirstExistingCandidateWins) {
+  struct Row {
+    std::vector<int> present;  // candidate numbers, 1-based
+    int expected;
+  };
+  const Row rows[] = {
+      {{1, 2, 3, 5, 13}, 1}, {{2, 3, 13}, 2}, {{3, 5}, 3}, {{6, 5}, 5}, {{13, 12}, 12}, {{13}, 13},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.present));
+    QDir(level(1)).removeRecursively();
+    QDir().mkpath(exeDir());
+    for (int n : row.present) writeFile(candidates()[n - 1], kDeadDaemon, kExecutable);
+
+    LogCapture rowLog;
+    EXPECT_FALSE(await(searchingInstaller().install()));
+    const QString expected = candidates()[row.expected - 1];
+    EXPECT_EQ(rowLog.linesStartingWith(QStringLiteral("[Installer] Found daemon at: ")),
+              QStringList{QStringLiteral("[Installer] Found daemon at: ") + expected});
+    EXPECT_TRUE(rowLog.lines().contains(QStringLiteral("[Installer] Installing daemon from: ") + expected));
+  }
+}
+
+TEST_F(DaemonSearchTest, NotFoundListsAllThirteenAndInstallsNothing) {
+  // One level further up than the search reaches.
+  writeFile(binOf(level(0)), kDeadDaemon, kExecutable);
+  sim.setFlag("osascript_cancel", false);
+
+  EXPECT_FALSE(await(searchingInstaller().install()));
+
+  const QStringList expected = candidates();
+  ASSERT_EQ(expected.size(), 13);
+  EXPECT_EQ(expected[1], expected[3]);
+  EXPECT_EQ(log.lines(), (QStringList{
+                             QStringLiteral("[Installer] Daemon not found. Searched: [") +
+                                 expected.join(QStringLiteral(", ")) + QStringLiteral("]"),
+                             QStringLiteral("[Installer] Daemon binary not found: ") + expected[0],
+                         }));
+  EXPECT_TRUE(sim.calls().empty()) << "no prompt without a daemon";
+  EXPECT_FALSE(QFileInfo::exists(root.tempPlist()));
+}
+
+TEST_F(ServiceInstallerTest, ExecutableDirDefaultsToTheRunningProgramsResolvedFolder) {
+  EXPECT_EQ(ServiceInstallerConfig::runningExecutableDir(),
+            QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Probing and ensureReady
+
+TEST_F(ServiceInstallerTest, ProbeConnectsAndClosesWithoutSendingAnything) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+
+  EXPECT_TRUE(await(installer(server.serverPort()).isRunning()));
+
+  ASSERT_TRUE(server.hasPendingConnections() ||
+              QCoro::waitFor(qCoro(&server, &QTcpServer::newConnection, 2s)).has_value());
+  QTcpSocket* peer = server.nextPendingConnection();
+  ASSERT_NE(peer, nullptr);
+  if (peer->state() == QAbstractSocket::ConnectedState) {
+    QCoro::waitFor(qCoro(peer, &QTcpSocket::disconnected, 2s));
+  }
+  EXPECT_EQ(peer->state(), QAbstractSocket::UnconnectedState);
+  EXPECT_TRUE(peer->readAll().isEmpty());
+}
+
+TEST_F(ServiceInstallerTest, ProbeAnswersFalseAtOnceWhenRefused) {
+  QDeadlineTimer within(1s);
+  EXPECT_FALSE(await(installer(refusedPort()).isRunning()));
+  EXPECT_FALSE(within.hasExpired()) << "a refusal must not wait out the time-out";
+}
+
+TEST_F(ServiceInstallerTest, ProbeGivesUpAfterTwoSecondsWhenNothingAnswers) {
+  // A listener that never accepts, with its queue already full: the kernel drops further
+  // connection requests, so a connect neither succeeds nor is refused.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  const quint16 port = ntohs(address.sin_port);
+  QTcpSocket queued[2];
+  for (QTcpSocket& socket : queued) {
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.waitForConnected(500);
+  }
+
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(await(installer(port).isRunning()));
+  EXPECT_GE(clock.elapsed(), 1'900);  // Qt's coarse timers may fire up to 5 % early
+  EXPECT_LT(clock.elapsed(), 5'000);
+  ::close(listener);
+}
+
+TEST_F(ServiceInstallerTest, EnsureReadyWithADaemonAnsweringAsksNothing) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  ASSERT_FALSE(QFileInfo::exists(root.installedPlist()));
+
+  EXPECT_TRUE(await(installer(server.serverPort()).ensureReady()));
+  EXPECT_TRUE(sim.calls().empty());
+}
+
+TEST_F(ServiceInstallerTest, EnsureReadyWithoutInstallationOffersIt) {
+  EXPECT_FALSE(await(installer(refusedPort()).ensureReady()));
+  EXPECT_TRUE(sim.calls().empty()) << "no prompt";
+}
+
+TEST_F(ServiceInstallerTest, EnsureReadyKickStartsAnInstalledSilentDaemonOnce) {
+  root.markInstalled();
+
+  EXPECT_FALSE(await(installer(refusedPort()).ensureReady()));
+
+  EXPECT_EQ(calls("osascript"),
+            (std::vector<Call>{{"osascript", "-e",
+                                "do shell script \"launchctl kickstart -k system/com.ostrivel.daemon\" "
+                                "with administrator privileges\n"}}));
+  EXPECT_EQ(calls("launchctl"),
+            (std::vector<Call>{{"launchctl", "kickstart", "-k", "system/com.ostrivel.daemon"}}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Install, start, uninstall end to end
+
+TEST_F(ServiceInstallerTest, InstallsAndRunsTheDaemonFromAnAwkwardFolder) {
+  expectControlPortFree();
+  placeDaemon();
+  const QString daemon = root.daemonBesideApp();
+
+  EXPECT_TRUE(await(installer().install()));
+
+  EXPECT_EQ(log.lines(), (QStringList{
+                             QStringLiteral("[Installer] Found daemon at: ") + daemon,
+                             QStringLiteral("[Installer] Installing daemon from: ") + daemon,
+                             QStringLiteral("[Installer] Install exit: 0"),
+                         }));
+  EXPECT_EQ(QString::fromUtf8(readFile(root.installedPlist())), ServiceInstaller::buildPlist(daemon));
+  EXPECT_FALSE(QFileInfo::exists(root.tempPlist()));
+  EXPECT_EQ(calls("osascript").size(), 1u);
+  EXPECT_EQ(calls("chown"), (std::vector<Call>{{"chown", "root:wheel", str(root.installedPlist())}}));
+  EXPECT_EQ(calls("launchctl"), (std::vector<Call>{{"launchctl", "load", "-w", str(root.installedPlist())}}));
+  EXPECT_TRUE(QFileInfo(daemon).isExecutable());
+  const QString process = QStringLiteral("/proc/%1/").arg(daemonPid());
+  EXPECT_EQ(QFileInfo(process + QStringLiteral("exe")).symLinkTarget(), daemon);
+  EXPECT_EQ(QFileInfo(process + QStringLiteral("cwd")).symLinkTarget(), root.executableDir());
+  EXPECT_TRUE(await(installer().isRunning()));
+  EXPECT_TRUE(await(installer().ensureReady()));
+  EXPECT_EQ(calls("osascript").size(), 1u) << "a running daemon needs no second prompt";
+}
+
+TEST_F(ServiceInstallerTest, EnsureReadyRestartsAnInstalledDaemonThatDied) {
+  expectControlPortFree();
+  placeDaemon();
+  ASSERT_TRUE(await(installer().install()));
+  const int pid = daemonPid();
+  ASSERT_GT(pid, 0);
+  ::kill(pid, SIGKILL);  // started for this test by the simulated launchd
+  QDeadlineTimer gone(5s);
+  while (await(installer().isRunning()) && !gone.hasExpired()) QThread::msleep(20);
+  ASSERT_FALSE(await(installer().isRunning()));
+
+  EXPECT_TRUE(await(installer().ensureReady()));
+  EXPECT_EQ(calls("osascript").size(), 2u);
+  EXPECT_EQ(calls("launchctl").back(), (Call{"launchctl", "kickstart", "-k", "system/com.ostrivel.daemon"}));
+  EXPECT_NE(daemonPid(), pid);
+}
+
+TEST_F(ServiceInstallerTest, InstalledDaemonThatNeverAnswersStillCountsAsInstalled) {
+  placeDaemon(kDeadDaemon);
+  const quint16 silent = refusedPort();
+
+  EXPECT_TRUE(await(installer(silent).install()));
+  EXPECT_TRUE(QFileInfo::exists(root.installedPlist()));
+  EXPECT_FALSE(await(installer(silent).start()));
+  EXPECT_EQ(calls("osascript").size(), 2u) << "the install and one kick-start";
+}
+
+TEST_F(ServiceInstallerTest, CancelledPromptFailsAndCleansUp) {
+  placeDaemon();
+  sim.setFlag("osascript_cancel");
+
+  EXPECT_FALSE(await(installer().install()));
+
+  const QStringList lines = log.lines();
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_EQ(lines.mid(lines.size() - 2),
+            (QStringList{
+                QStringLiteral("[Installer] Install exit: 1"),
+                QStringLiteral("[Installer] Install error: 0:0: execution error: User canceled. (-128)")}));
+  EXPECT_FALSE(QFileInfo::exists(root.tempPlist()));
+  EXPECT_FALSE(QFileInfo::exists(root.installedPlist()));
+  EXPECT_TRUE(calls("launchctl").empty());
+}
+
+TEST_F(ServiceInstallerTest, AFailedStepEndsTheCommand) {
+  placeDaemon();
+  sim.failOn("chown");
+
+  EXPECT_FALSE(await(installer().install()));
+
+  const QStringList errors = log.linesStartingWith(QStringLiteral("[Installer] Install error: "));
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors[0].contains(QStringLiteral("chown: simulated failure"))) << str(errors[0]);
+  EXPECT_TRUE(log.lines().contains(QStringLiteral("[Installer] Install exit: 1")));
+  EXPECT_TRUE(calls("launchctl").empty()) << "nothing after the failed step runs";
+  EXPECT_FALSE(QFileInfo(root.daemonBesideApp()).isExecutable());
+  EXPECT_FALSE(QFileInfo::exists(root.tempPlist()));
+}
+
+TEST_F(ServiceInstallerTest, MissingOsascriptIsAFailureNotSuccess) {
+  placeDaemon();
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", root.tempDir().toUtf8());
+
+  const bool installed = await(installer().install());
+  qputenv("PATH", path);
+
+  EXPECT_FALSE(installed);
+  EXPECT_TRUE(log.lines().contains(QStringLiteral("[Installer] Install exit: -1")));
+  EXPECT_EQ(log.linesStartingWith(QStringLiteral("[Installer] Install error: ")).size(), 1);
+  EXPECT_FALSE(QFileInfo::exists(root.tempPlist()));
+}
+
+TEST_F(ServiceInstallerTest, APathNoPropertyListCanHoldIsRefusedBeforeThePrompt) {
+  ServiceInstallerConfig config = root.config(refusedPort(), kShortPause);
+  config.executableDir = root.base() + QStringLiteral("/bell\x07here");
+  writeFile(config.executableDir + QStringLiteral("/ostrivel-daemon"), kDeadDaemon, kExecutable);
+
+  EXPECT_FALSE(await(ServiceInstaller(config).install()));
+  EXPECT_EQ(log.linesStartingWith(QStringLiteral("[Installer] Install error: ")).size(), 1);
+  EXPECT_TRUE(sim.calls().empty());
+  EXPECT_FALSE(QFileInfo::exists(root.tempPlist()));
+}
+
+TEST_F(ServiceInstallerTest, ALinkPlantedAtTheTemporaryPathIsNotWrittenThrough) {
+  placeDaemon();
+  sim.setFlag("osascript_cancel");
+  const QString victim = root.base() + QStringLiteral("/victim");
+  writeFile(victim, "untouched", kNotExecutable);
+  ASSERT_TRUE(QFile::link(victim, root.tempPlist()));
+
+  EXPECT_FALSE(await(installer().install()));
+  EXPECT_EQ(readFile(victim), QByteArray("untouched"));
+  EXPECT_FALSE(QFileInfo(root.tempPlist()).exists() || QFileInfo(root.tempPlist()).isSymLink());
+}
+
+TEST_F(ServiceInstallerTest, UninstallStopsTheDaemonAndRemovesTheList) {
+  expectControlPortFree();
+  placeDaemon();
+  ASSERT_TRUE(await(installer().install()));
+
+  EXPECT_TRUE(await(installer().uninstall()));
+
+  EXPECT_TRUE(log.lines().endsWith(QStringLiteral("[Installer] Uninstall exit: 0")));
+  EXPECT_FALSE(QFileInfo::exists(root.installedPlist()));
+  EXPECT_EQ(calls("launchctl").back(), (Call{"launchctl", "bootout", "system/com.ostrivel.daemon"}));
+  EXPECT_FALSE(await(installer().isRunning()));
+  EXPECT_TRUE(QFileInfo::exists(root.daemonBesideApp())) << "the daemon file stays";
+}
+
+TEST_F(ServiceInstallerTest, UninstallSucceedsWhenTheJobWasNotLoaded) {
+  root.markInstalled();
+
+  EXPECT_TRUE(await(installer().uninstall()));
+  EXPECT_TRUE(log.lines().endsWith(QStringLiteral("[Installer] Uninstall exit: 0")));
+  EXPECT_FALSE(QFileInfo::exists(root.installedPlist()));
+}
+
+TEST_F(ServiceInstallerTest, UninstallWithACancelledPromptKeepsEverything) {
+  root.markInstalled();
+  sim.setFlag("osascript_cancel");
+
+  EXPECT_FALSE(await(installer().uninstall()));
+  EXPECT_TRUE(log.lines().endsWith(QStringLiteral("[Installer] Uninstall exit: 1")));
+  EXPECT_TRUE(QFileInfo::exists(root.installedPlist()));
+}
+
+}  // namespace

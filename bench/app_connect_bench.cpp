@@ -1,0 +1,131 @@
+// The app's side of a connect against the real daemon: the time from the connection button's
+// press (ConnectionNotifier::toggleConnection) to the connected state, and the client's memory.
+//
+// The daemon runs from a temporary directory with instant stand-ins for xray, tun2socks, ifconfig,
+// route, pkill and pgrep (never the machine's own); the bench itself answers on 10808 for xray.
+// The daemon pauses a fixed second in every bring-up, which is in these figures.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "providers/connection_notifier.h"
+#include "providers/profile_notifier.h"
+#include "providers/providers.h"
+#include "services/service_ipc.h"
+
+namespace {
+
+[[noreturn]] void die(const char* what) {
+  std::fprintf(stderr, "app_connect_bench: %s\n", what);
+  std::exit(1);
+}
+
+void writeScript(const QString& path, const QByteArray& body) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) die("cannot write a stand-in");
+  f.write("#!/bin/sh\n" + body + "\n");
+  f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+long statusKiB(const char* field) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    if (line.startsWith(field)) return line.mid(qstrlen(field)).trimmed().split(' ').first().toLong();
+  }
+  return -1;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QTemporaryDir root;
+  if (!root.isValid()) die("no temporary directory");
+  // The app's preferences stay in the temporary directory too.
+  qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setOrganizationName(QStringLiteral("ostrivel-bench"));
+  const long rssStart = statusKiB("VmRSS:");
+
+  const QString bin = root.filePath(QStringLiteral("bin")), tools = root.filePath(QStringLiteral("tools"));
+  QDir().mkpath(bin);
+  QDir().mkpath(tools);
+  const QString daemonExe = QCoreApplication::applicationDirPath() + QStringLiteral("/ostrivel-daemon");
+  if (!QFile::link(daemonExe, bin + QStringLiteral("/ostrivel-daemon"))) die("cannot link the daemon");
+  writeScript(bin + QStringLiteral("/xray"), "exec sleep 100000");
+  writeScript(bin + QStringLiteral("/tun2socks"), "exec sleep 100000");
+  writeScript(tools + QStringLiteral("/ifconfig"),
+              "echo 'utun99: flags=8051<UP,POINTOPOINT,RUNNING> mtu 1400'");
+  writeScript(tools + QStringLiteral("/route"), "echo '    gateway: 192.168.1.1'");
+  writeScript(tools + QStringLiteral("/pkill"), "exit 0");
+  writeScript(tools + QStringLiteral("/pgrep"), "echo 1");
+  qputenv("PATH", (tools + QLatin1Char(':') + qEnvironmentVariable("PATH")).toUtf8());
+
+  QTcpServer socks;
+  if (!socks.listen(QHostAddress::LocalHost, 10808)) die("port 10808 is busy");
+  QProcess daemon;
+  daemon.setProgram(bin + QStringLiteral("/ostrivel-daemon"));
+  daemon.setArguments({QStringLiteral("run")});
+  daemon.setStandardOutputFile(QProcess::nullDevice());
+  daemon.start();
+  const bool listening = QTest::qWaitFor(
+      [&] {
+        QFile log(bin + QStringLiteral("/ostrivel-daemon.log"));
+        return log.open(QIODevice::ReadOnly) && log.readAll().contains("Listening on");
+      },
+      10000);
+  if (!listening) die("the daemon did not start (port 23580 busy?)");
+
+  std::vector<double> toEvent, toResponse;
+  {
+    ProviderContainer container;
+    if (!QCoro::waitFor(container.read(serviceIpcProvider).connect())) die("no daemon connection");
+    const QString link = QStringLiteral("vless://u@192.0.2.10:443?pbk=key&sni=www.example.com");
+    if (!QCoro::waitFor(container.read(profileProvider).importFromUri(link))) die("import failed");
+    ConnectionNotifier& connection = container.read(connectionProvider);
+
+    constexpr int kRounds = 10;
+    for (int i = 0; i < kRounds; ++i) {
+      QElapsedTimer timer;
+      int connectedStates = 0;
+      double firstConnected = 0;
+      auto sub = QObject::connect(&connection, &ConnectionNotifier::stateChanged, [&] {
+        if (connection.state()->status() != VpnStatus::connected || ++connectedStates > 1) return;
+        firstConnected = timer.nsecsElapsed() / 1e6;
+      });
+      timer.start();
+      QCoro::waitFor(connection.toggleConnection());
+      const double answered = timer.nsecsElapsed() / 1e6;
+      // The state after the response reaches the holder one turn of the loop later.
+      if (!QTest::qWaitFor([&] { return connectedStates >= 2; }, 5000)) die("no connected state");
+      toEvent.push_back(firstConnected);
+      toResponse.push_back(answered);
+      QObject::disconnect(sub);
+      QCoro::waitFor(connection.toggleConnection());
+      if (!QTest::qWaitFor([&] { return connection.state()->status() == VpnStatus::disconnected; }, 5000)) {
+        die("no disconnected state");
+      }
+    }
+    std::printf("toggleConnection -> connected (%d rounds, median):\n", kRounds);
+    std::printf("  first connected state (daemon event): %8.1f ms\n", median(toEvent));
+    std::printf("  connect answered (final state):       %8.1f ms\n", median(toResponse));
+    std::printf("  beyond the daemon's fixed 1 s pause:  %8.1f ms\n", median(toResponse) - 1000.0);
+    std::printf("client RSS: %ld KiB at start, %ld KiB after %d connects (peak %ld KiB)\n", rssStart,
+                statusKiB("VmRSS:"), kRounds, statusKiB("VmHWM:"));
+  }
+  daemon.terminate();
+  daemon.waitForFinished(10000);
+  return 0;
+}
