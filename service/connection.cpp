@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform.h"
+
 namespace ostrivel {
 
 void Connection::writeMessage(std::string_view bytes) {
@@ -13,7 +15,7 @@ void Connection::writeMessage(std::string_view bytes) {
   const auto deadline = std::chrono::steady_clock::now() + kWriteTimeout;
   while (!bytes.empty()) {
     // Without blocking, so the deadline holds however slowly the client reads.
-    const ssize_t n = ::send(fd_.get(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    const ssize_t n = platform::sendNoSigpipe(fd_.get(), bytes.data(), bytes.size(), MSG_DONTWAIT);
     if (n >= 0) {
       bytes.remove_prefix(static_cast<size_t>(n));
       continue;

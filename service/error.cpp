@@ -1,6 +1,6 @@
 #include "error.h"
 
-#include <cstring>
+#include "platform.h"
 
 namespace ostrivel {
 
@@ -10,6 +10,6 @@ Error Error::wrap(const std::string& prefix, const Error& cause) {
   return e;
 }
 
-Error Error::fromErrno(int err) { return Error(std::strerror(err)); }
+Error Error::fromErrno(int err) { return Error(platform::errnoText(err)); }
 
 }  // namespace ostrivel

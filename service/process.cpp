@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "platform.h"
 #include "socket.h"
 
 extern char** environ;
@@ -41,7 +41,7 @@ Status spawn(const std::string& program, const std::vector<std::string>& args, c
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   }
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  if (!options.workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.workDir.c_str());
+  if (!options.workDir.empty()) platform::addChdir(&actions, options.workDir.c_str());
 
   // The daemon blocks SIGINT and SIGTERM for its signal wait and ignores SIGPIPE; children start with
   // neither, or they could not be stopped.
@@ -56,7 +56,7 @@ Status spawn(const std::string& program, const std::vector<std::string>& args, c
   sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGTERM);
   posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | platform::spawnFlags());
 
   const int err = options.searchPath
                       ? posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ)
@@ -76,7 +76,7 @@ Status waitForExit(pid_t pid) {
     if (WEXITSTATUS(status) == 0) return std::nullopt;
     return Error("exit status " + std::to_string(WEXITSTATUS(status)));
   }
-  if (WIFSIGNALED(status)) return Error(std::string("signal: ") + strsignal(WTERMSIG(status)));
+  if (WIFSIGNALED(status)) return Error("signal: " + platform::signalText(WTERMSIG(status)));
   return Error("exit status unknown");
 }
 
@@ -97,9 +97,7 @@ Status ChildProcess::Start(const std::string& path, const std::vector<std::strin
     // Waits without collecting first, so that Kill, which holds the same lock, never signals a pid
     // that has already been collected.
     std::thread([pid, state] {
-      siginfo_t info{};
-      while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-      }
+      platform::waitUntilEnded(pid);
       std::lock_guard lock(state->mu);
       ::waitpid(pid, nullptr, 0);
       state->reaped = true;
@@ -131,7 +129,7 @@ Status runCmd(const std::string& name, const std::vector<std::string>& args) {
 
 Status runCmdOutput(const std::string& name, const std::vector<std::string>& args, std::string& output) {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return Error::wrap("pipe: ", Error::fromErrno(errno));
+  if (platform::openPipe(fds) != 0) return Error::wrap("pipe: ", Error::fromErrno(errno));
   UniqueFd readEnd(fds[0]);
   UniqueFd writeEnd(fds[1]);
   pid_t pid = 0;

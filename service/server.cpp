@@ -10,6 +10,7 @@
 
 #include "line_reader.h"
 #include "log.h"
+#include "platform.h"
 #include "vpn.h"
 
 namespace ostrivel {
@@ -49,7 +50,7 @@ Status Server::Start() {
     return Error::wrap(std::string("listen ") + kControlAddress + ": ", *err);
   }
   OST_LOG(std::string("[Server] Listening on ") + kControlAddress);
-  acceptThread_ = std::jthread([this] { acceptLoop(); });
+  acceptThread_ = std::thread([this] { acceptLoop(); });
   return std::nullopt;
 }
 
@@ -57,7 +58,7 @@ void Server::Stop() {
   if (!listener_) return;
   // Wakes the blocked accept, which then fails and ends the loop; only then is the descriptor closed,
   // so the accept task never touches a reused number.
-  ::shutdown(listener_.get(), SHUT_RDWR);
+  platform::stopAccepting(listener_.get());
   if (acceptThread_.joinable()) acceptThread_.join();
   listener_.reset();
 }
@@ -66,7 +67,8 @@ void Server::acceptLoop() {
   while (true) {
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    const int fd = ::accept4(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
+    const int fd =
+        platform::acceptConnection(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length);
     if (fd < 0) {
       // Not failures of the listener: a signal, or a client that gave up before it was accepted.
       if (errno == EINTR || errno == ECONNABORTED) continue;

@@ -53,7 +53,7 @@ class Server {
   VpnManager& vpn_;
   ClientManager& clients_;
   UniqueFd listener_;
-  std::jthread acceptThread_;
+  std::thread acceptThread_;
 };
 
 }  // namespace ostrivel

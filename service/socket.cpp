@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform.h"
+
 namespace ostrivel {
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
@@ -45,7 +47,7 @@ Error stepError(const char* step, int err) {
 
 Status listenLoopback(uint16_t port, UniqueFd& listener) {
   // Close-on-exec: the outside programs the daemon starts must not keep the control port open.
-  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  UniqueFd fd(platform::openSocket(AF_INET, SOCK_STREAM, false));
   if (!fd) return stepError("socket", errno);
   const int on = 1;
   // Lets a restarted daemon bind while connections of its predecessor linger in TIME_WAIT; a second
@@ -61,7 +63,7 @@ Status listenLoopback(uint16_t port, UniqueFd& listener) {
 }
 
 bool canConnectLoopback(uint16_t port, std::chrono::milliseconds timeout) {
-  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  UniqueFd fd(platform::openSocket(AF_INET, SOCK_STREAM, true));
   if (!fd) return false;
   const sockaddr_in address = loopback(port);
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;

@@ -91,12 +91,12 @@ Status VpnManager::doConnect(const nlohmann::json& config, const std::string& se
 }
 
 void VpnManager::cleanup() {
-  std::optional<std::stop_source> quit;
+  std::optional<StopSignal> quit;
   {
     std::lock_guard lock(mu_);
     quit = std::exchange(healthQuit_, std::nullopt);
   }
-  if (quit) quit->request_stop();
+  if (quit) quit->requestStop();
 
   std::string serverIP;
   {

@@ -1,6 +1,5 @@
 #include "vpn.h"
 
-#include <condition_variable>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -96,35 +95,31 @@ void VpnManager::broadcastState(const std::string& state, const std::string& rea
 }
 
 void VpnManager::startHealthCheck() {
-  std::stop_source quit;
-  std::optional<std::stop_source> previous;
+  StopSignal quit;
+  std::optional<StopSignal> previous;
   {
     std::lock_guard lock(mu_);
     previous = std::exchange(healthQuit_, quit);
   }
   // Overlapping bring-ups can both end "connected"; one check is enough, and the earlier one would
   // otherwise no longer be reachable by any teardown.
-  if (previous) previous->request_stop();
+  if (previous) previous->requestStop();
   try {
-    std::thread([this, token = quit.get_token()] { healthCheck(token); }).detach();
+    std::thread([this, quit] { healthCheck(quit); }).detach();
   } catch (const std::system_error&) {
     // Out of threads: the tunnel stays up, unwatched, rather than the daemon going down.
   }
 }
 
-void VpnManager::healthCheck(std::stop_token quit) {
-  std::mutex m;
-  std::condition_variable_any wake;
-  std::unique_lock lock(m);
+void VpnManager::healthCheck(StopSignal quit) {
   auto nextTick = std::chrono::steady_clock::now() + kHealthCheckInterval;
   while (true) {
     // Sleeps until the tick or the stop signal, whichever comes first: nothing runs in between.
-    wake.wait_until(lock, quit, nextTick, [] { return false; });
-    if (quit.stop_requested()) return;
+    if (quit.sleepUntil(nextTick)) return;
     const bool healthy = isHealthy();
     // A teardown that began during the check has already taken the tunnel down; disconnecting now
     // could only hit a tunnel that a later connect is bringing up.
-    if (quit.stop_requested()) return;
+    if (quit.stopRequested()) return;
     if (!healthy) {
       OST_LOG("[VPN] Health check failed, disconnecting");
       Disconnect();

@@ -6,11 +6,11 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <stop_token>
 #include <string>
 
 #include "error.h"
 #include "process.h"
+#include "stop_signal.h"
 
 namespace ostrivel {
 
@@ -18,8 +18,8 @@ class ClientManager;
 
 // The single owner of the tunnel: its state, the bring-up and teardown, and the health check.
 //
-// mu_ guards the fields from state_ to healthQuit_. It is held only for a test, a change or a read of fields, never
-// while a command runs, during a wait or during a broadcast, so it is never held together with the
+// mu_ guards the fields from state_ to healthQuit_. It is held only for a test, a change or a read of fields,
+// never while a command runs, during a wait or during a broadcast, so it is never held together with the
 // client set's lock. The bring-up and teardown can run at the same time (a disconnect while connecting,
 // two overlapping bring-ups); each takes mu_ for every read and change of the shared fields, and child
 // handles are shared pointers, so no task sees a half-written value or a released handle.
@@ -39,7 +39,7 @@ class VpnManager {
  private:
   void broadcastState(const std::string& state, const std::string& reason);
   void startHealthCheck();
-  void healthCheck(std::stop_token quit);
+  void healthCheck(StopSignal quit);
   bool isHealthy();
 
   // Bring-up and teardown (tunnel.cpp).
@@ -55,7 +55,7 @@ class VpnManager {
   std::string gateway_;
   std::shared_ptr<ChildProcess> xrayCmd_;
   std::shared_ptr<ChildProcess> tun2socksCmd_;
-  std::optional<std::stop_source> healthQuit_;
+  std::optional<StopSignal> healthQuit_;
 
   const std::string binDir_;
   ClientManager& clients_;

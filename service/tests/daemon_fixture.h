@@ -181,6 +181,9 @@ class DaemonTest : public ::testing::Test {
 
   // Like start, for a daemon whose log entries show in `entries`.
   void startWatching(const std::function<std::string()>& entries) {
+    const fs::path logPath = binDir_ / "ostrivel-daemon.log";
+    const std::optional<std::string> logBefore =
+        fs::is_regular_file(logPath) ? std::optional(readFile(logPath)) : std::nullopt;
     const auto deadline = std::chrono::steady_clock::now() + 90s;
     while (std::chrono::steady_clock::now() < deadline) {
       pid_ = spawnDaemon({"run"}, binDir_ / "ostrivel-daemon");
@@ -195,7 +198,12 @@ class DaemonTest : public ::testing::Test {
       if (!ended) return;
       pid_ = -1;
       ASSERT_NE(entries().find("Address already in use"), std::string::npos) << entries();
-      if (fs::is_regular_file(binDir_ / "ostrivel-daemon.log")) fs::remove(binDir_ / "ostrivel-daemon.log");
+      // The failed attempt's entries go; what the log held before it stays.
+      if (logBefore) {
+        std::ofstream(logPath, std::ios::binary | std::ios::trunc) << *logBefore;
+      } else if (fs::is_regular_file(logPath)) {
+        fs::remove(logPath);
+      }
       std::this_thread::sleep_for(1s);
     }
     FAIL() << "port 23580 stayed busy";

@@ -95,6 +95,21 @@ TEST(ChildProcess, KillEndsItAndItIsReaped) {
   EXPECT_EQ(procState(child->pid()), 0);
 }
 
+TEST(ChildProcess, KillEndsAStoppedChildAndItIsReaped) {
+  std::shared_ptr<ChildProcess> child;
+  ASSERT_EQ(ChildProcess::Start("/bin/sleep", {"60"}, "/", child), std::nullopt);
+  ::kill(child->pid(), SIGSTOP);
+  // Waits for the stop and leaves its report for the reaper to see, should it look at stops.
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child->pid()), &info, WSTOPPED | WNOWAIT), 0);
+  // A stop is not an end: the reaper must neither collect it nor hold up Kill waiting for one.
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(child->exited());
+  child->Kill();
+  EXPECT_TRUE(eventually([&] { return child->exited(); }));
+  EXPECT_EQ(procState(child->pid()), 0);
+}
+
 TEST(ChildProcess, RunsInTheGivenDirectoryWithTheGivenArguments) {
   const auto dir = std::filesystem::temp_directory_path();
   const auto marker = dir / ("ostrivel-process-test-" + std::to_string(::getpid()));
