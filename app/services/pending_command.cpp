@@ -4,6 +4,8 @@
 
 PendingCommand::PendingCommand() {
   m_timer.setSingleShot(true);
+  // A coarse timer may fire up to 5% early; a command gets its whole minute.
+  m_timer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { settle(*m_onTimeout); });
 }
 
