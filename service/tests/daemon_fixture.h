@@ -313,6 +313,21 @@ class DaemonTest : public ::testing::Test {
   pid_t pid_ = -1;
 };
 
+// A daemon that runs from the start of each test and must exit cleanly at its end.
+class RunningDaemonTest : public DaemonTest {
+ protected:
+  void SetUp() override {
+    DaemonTest::SetUp();
+    start();
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      EXPECT_EQ(stop(), 0);
+    }
+    DaemonTest::TearDown();
+  }
+};
+
 template <class T>
 std::vector<T> concat(std::vector<T> a, const std::vector<T>& b) {
   a.insert(a.end(), b.begin(), b.end());

@@ -4,19 +4,7 @@
 namespace daemon_test {
 namespace {
 
-class ProtocolTest : public DaemonTest {
- protected:
-  void SetUp() override {
-    DaemonTest::SetUp();
-    start();
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      EXPECT_EQ(stop(), 0);
-    }
-    DaemonTest::TearDown();
-  }
-};
+using ProtocolTest = RunningDaemonTest;
 
 struct Exchange {
   std::string request;

@@ -8,18 +8,8 @@
 namespace daemon_test {
 namespace {
 
-class SlowTest : public DaemonTest {
+class SlowTest : public RunningDaemonTest {
  protected:
-  void SetUp() override {
-    DaemonTest::SetUp();
-    start();
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      EXPECT_EQ(stop(), 0);
-    }
-    DaemonTest::TearDown();
-  }
 
   void expectFailure(Client& client, const std::string& error, std::chrono::seconds atLeast) {
     const auto begin = std::chrono::steady_clock::now();

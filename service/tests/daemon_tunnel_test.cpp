@@ -7,18 +7,8 @@
 namespace daemon_test {
 namespace {
 
-class TunnelTest : public DaemonTest {
+class TunnelTest : public RunningDaemonTest {
  protected:
-  void SetUp() override {
-    DaemonTest::SetUp();
-    start();
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      EXPECT_EQ(stop(), 0);
-    }
-    DaemonTest::TearDown();
-  }
 
   // Connects through `client` and expects the whole road to "connected".
   void connectOk(Client& client, const std::string& id = "c") {
