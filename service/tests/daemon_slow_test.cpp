@@ -10,7 +10,6 @@ namespace {
 
 class SlowTest : public RunningDaemonTest {
  protected:
-
   void expectFailure(Client& client, const std::string& error, std::chrono::seconds atLeast) {
     const auto begin = std::chrono::steady_clock::now();
     ASSERT_TRUE(client.send(connectRequest("f")));

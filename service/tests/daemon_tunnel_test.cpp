@@ -9,7 +9,6 @@ namespace {
 
 class TunnelTest : public RunningDaemonTest {
  protected:
-
   // Connects through `client` and expects the whole road to "connected".
   void connectOk(Client& client, const std::string& id = "c") {
     ASSERT_TRUE(client.send(connectRequest(id)));
