@@ -2,11 +2,12 @@
 
 #include <QPointer>
 
+#include "services/detached_task.h"
 #include "services/storage_service.h"
 
 LocaleNotifier::LocaleNotifier(StorageService& storage, QObject* parent)
     : QObject(parent), m_storage(storage) {
-  load();
+  runDetached(load(), QStringLiteral("Loading the language"));
 }
 
 QCoro::Task<> LocaleNotifier::load() {

@@ -2,11 +2,12 @@
 
 #include <QPointer>
 
+#include "services/detached_task.h"
 #include "services/storage_service.h"
 
 ProfileNotifier::ProfileNotifier(StorageService& storage, QObject* parent)
     : QObject(parent), m_storage(storage) {
-  load();
+  runDetached(load(), QStringLiteral("Loading the profile"));
 }
 
 QCoro::Task<> ProfileNotifier::load() {

@@ -2,11 +2,12 @@
 
 #include <QPointer>
 
+#include "services/detached_task.h"
 #include "services/storage_service.h"
 
 ThemeModeNotifier::ThemeModeNotifier(StorageService& storage, QObject* parent)
     : QObject(parent), m_storage(storage) {
-  load();
+  runDetached(load(), QStringLiteral("Loading the theme"));
 }
 
 QCoro::Task<> ThemeModeNotifier::load() {
