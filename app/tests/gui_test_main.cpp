@@ -1,5 +1,4 @@
-// Entry point for tests of the screens' C++ side: one QGuiApplication for the whole run (the
-// offscreen platform, set by CTest), no window unless a test makes one.
+// Entry point for tests that need Qt's GUI side (fonts, windows): one QGuiApplication for the run.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
