@@ -67,15 +67,17 @@ QString parentDir(const QString& dir) { return QFileInfo(dir).absolutePath(); }
 // without -p fails on anything that appears at the name in between.
 QString freshFolderSteps(const QString& folder) {
   const QString quoted = shellQuote(folder);
-  return QStringLiteral("rm -rf ") + quoted + QStringLiteral(" && mkdir -p ") + shellQuote(parentDir(folder)) +
-         QStringLiteral(" && mkdir -m 755 ") + quoted + QStringLiteral(" && chown root:wheel ") + quoted;
+  return QStringLiteral("rm -rf ") + quoted + QStringLiteral(" && mkdir -p ") +
+         shellQuote(parentDir(folder)) + QStringLiteral(" && mkdir -m 755 ") + quoted +
+         QStringLiteral(" && chown root:wheel ") + quoted;
 }
 
 // Shell steps that copy `source` into `folder` as `name` (mode 0755, root:wheel). The copy is
 // made under a hidden name and renamed when whole and owned, so the final name never holds a
 // half-written program that launchd or the daemon could start.
 QString copySteps(const QString& source, const QString& folder, const QString& name) {
-  const QString partial = shellQuote(QDir(folder).filePath(QLatin1Char('.') + name + QStringLiteral(".partial")));
+  const QString partial =
+      shellQuote(QDir(folder).filePath(QLatin1Char('.') + name + QStringLiteral(".partial")));
   return QStringLiteral("cp ") + shellQuote(source) + QLatin1Char(' ') + partial +
          QStringLiteral(" && chown root:wheel ") + partial + QStringLiteral(" && chmod 755 ") + partial +
          QStringLiteral(" && mv -f ") + partial + QLatin1Char(' ') + shellQuote(QDir(folder).filePath(name));
@@ -213,10 +215,9 @@ QCoro::Task<bool> ServiceInstaller::start() {
 }
 
 QCoro::Task<bool> ServiceInstaller::uninstall() {
-  const AdminCommandResult result =
-      co_await runAdminCommand(QStringLiteral("launchctl bootout system/") + kLabel +
-                               QStringLiteral(" 2>/dev/null; rm -f ") + shellQuote(installedPlistPath()) +
-                               QStringLiteral(" && rm -rf ") + shellQuote(m_config.helperToolsDir));
+  const AdminCommandResult result = co_await runAdminCommand(
+      QStringLiteral("launchctl bootout system/") + kLabel + QStringLiteral(" 2>/dev/null; rm -f ") +
+      shellQuote(installedPlistPath()) + QStringLiteral(" && rm -rf ") + shellQuote(m_config.helperToolsDir));
   qDebug().noquote() << QStringLiteral("[Installer] Uninstall exit: ") + QString::number(result.exitCode);
   const bool installed = co_await isInstalled();
   co_return !installed;

@@ -24,16 +24,16 @@ struct ServiceInstallerConfig {
   static QString runningExecutableDir();
 };
 
-// Makes the daemon a system launchd job, starts it, tells whether it is installed and answering, and removes the job again. Every step
-// that needs root costs the user one administrator prompt. Every operation answers true or false
-// and logs its failures; none throws.
-//
-// The operations read the installer's settings after they have resumed, so the installer must
-// outlive them (it is owned by the application's state container).
+// Makes the daemon a system launchd job, starts it, tells whether it is installed and answering,
+// and removes the job again. Every step that needs root costs the user one administrator prompt.
+// Every operation answers true or false and logs its failures; none throws.
 //
 // launchd runs the daemon as root, and the daemon runs its outside programs as root, so none of
 // them may run from the application's bundle, which the user can rewrite without a password:
 // install copies all three into a folder only root can write and the job runs them from there.
+//
+// The operations read the installer's settings after they have resumed, so the installer must
+// outlive them (it is owned by the application's state container).
 class ServiceInstaller {
  public:
   explicit ServiceInstaller(ServiceInstallerConfig config = {});

@@ -40,7 +40,9 @@ class InstallRoot {
   QString executableDir() const { return m_base + QStringLiteral("/Ostrivel.app/Contents/MacOS"); }
   QString daemonBesideApp() const { return executableDir() + QStringLiteral("/ostrivel-daemon"); }
   // Where the installed copies go (created by the installer, parent folder included).
-  QString helperToolsDir() const { return m_base + QStringLiteral("/PrivilegedHelperTools/com.ostrivel.daemon"); }
+  QString helperToolsDir() const {
+    return m_base + QStringLiteral("/PrivilegedHelperTools/com.ostrivel.daemon");
+  }
   QString installedDaemon() const { return helperToolsDir() + QStringLiteral("/ostrivel-daemon"); }
 
   ServiceInstallerConfig config(quint16 probePort, std::chrono::milliseconds probePause) const {

@@ -29,6 +29,7 @@
 #include "services/xray_config.h"
 #include "silent_endpoint.h"
 #include "sim_platform.h"
+#include "test_printers.h"
 
 namespace {
 
@@ -70,12 +71,16 @@ QByteArray realDaemon() {
 const QByteArray kDeadDaemon = "#!/bin/sh\nexit 0\n";
 
 // The programs the installer takes from the daemon's folder, the daemon first.
-const QStringList kPrograms = {QStringLiteral("ostrivel-daemon"), QStringLiteral("xray"), QStringLiteral("tun2socks")};
+const QStringList kPrograms = {QStringLiteral("ostrivel-daemon"), QStringLiteral("xray"),
+                               QStringLiteral("tun2socks")};
 
-// File type and permission bits of `path` itself (a link is not followed); 0 when nothing is there.
-mode_t modeOf(const QString& path) {
+// What is at `path` itself (a link is not followed): "file 0755", "folder 0755", "link" or "nothing".
+std::string kindOf(const QString& path) {
   struct stat st {};
-  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return "nothing";
+  if (S_ISLNK(st.st_mode)) return "link";
+  const std::string kind = S_ISDIR(st.st_mode) ? "folder" : S_ISREG(st.st_mode) ? "file" : "other";
+  return kind + " " + QString::number(st.st_mode & 07777, 8).rightJustified(4, '0').toStdString();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -176,7 +181,8 @@ class ServiceInstallerTest : public ::testing::Test {
     ASSERT_FALSE(program.isEmpty());
     writeFile(root.daemonBesideApp(), program, kNotExecutable);
     for (const QString& tool : {QStringLiteral("xray"), QStringLiteral("tun2socks")}) {
-      const QString simTool = QString::fromStdString((sim::SimPlatform::binDir() / tool.toStdString()).string());
+      const QString simTool =
+          QString::fromStdString((sim::SimPlatform::binDir() / tool.toStdString()).string());
       writeFile(besideApp(tool), recordingScript(QStringLiteral("exec ") + shellQuote(simTool) + " \"$@\""),
                 kNotExecutable);
     }
@@ -193,18 +199,22 @@ class ServiceInstallerTest : public ::testing::Test {
   }
   QString startedLog() const { return root.base() + QStringLiteral("/started"); }
   // The programs started so far, as the paths they were started as.
-  QStringList started() const { return QString::fromUtf8(readFile(startedLog())).split('\n', Qt::SkipEmptyParts); }
+  QStringList started() const {
+    return QString::fromUtf8(readFile(startedLog())).split('\n', Qt::SkipEmptyParts);
+  }
 
   // The helper tools folder holds, owned by root and mode 0755, whole copies of what the bundle
   // held at install time, and nothing half-copied.
   void expectInstalledCopies(const QByteArray& daemon) const {
-    EXPECT_EQ(modeOf(root.helperToolsDir()), S_IFDIR | 0755);
+    EXPECT_EQ(kindOf(root.helperToolsDir()), "folder 0755");
     for (const QString& name : kPrograms) {
       SCOPED_TRACE(str(name));
-      EXPECT_EQ(modeOf(installed(name)), S_IFREG | 0755);
+      EXPECT_EQ(kindOf(installed(name)), "file 0755");
       EXPECT_EQ(readFile(installed(name)), name == kPrograms[0] ? daemon : readFile(besideApp(name)));
     }
-    const QStringList hidden = QDir(root.helperToolsDir()).entryList({QStringLiteral(".*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList hidden =
+        QDir(root.helperToolsDir())
+            .entryList({QStringLiteral(".*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     EXPECT_TRUE(hidden.isEmpty()) << str(hidden.join(", "));
   }
 
@@ -435,7 +445,8 @@ TEST_F(ServiceInstallerTest, ABundleRewrittenAfterInstallChangesNothingThatRuns)
   killDaemon();
 
   ASSERT_TRUE(await(installer().ensureReady()));
-  EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(daemonPid())).symLinkTarget(), root.installedDaemon());
+  EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(daemonPid())).symLinkTarget(),
+            root.installedDaemon());
   EXPECT_EQ(readFile(root.installedDaemon()), realDaemon());
 
   ServiceIpc ipc;
@@ -448,7 +459,8 @@ TEST_F(ServiceInstallerTest, ABundleRewrittenAfterInstallChangesNothingThatRuns)
   const auto response = QCoro::waitFor(
       ipc.vpnConnect(buildXrayConfig(profile), QStringLiteral("192.0.2.10"), QStringLiteral("192.168.1.1")));
   EXPECT_EQ(response.value("success", false), true) << response.dump();
-  EXPECT_EQ(started(), (QStringList{installed(QStringLiteral("xray")), installed(QStringLiteral("tun2socks"))}));
+  EXPECT_EQ(started(),
+            (QStringList{installed(QStringLiteral("xray")), installed(QStringLiteral("tun2socks"))}));
   QCoro::waitFor(ipc.vpnDisconnect());
 }
 
@@ -461,7 +473,8 @@ TEST_F(ServiceInstallerTest, WhatWasAtTheHelperFolderIsReplacedNotFollowed) {
   const QString victim = victimDir + QStringLiteral("/file");
   const auto linkEach = [&](const QString& prefix, const QString& suffix) {
     QDir().mkpath(helper);
-    for (const QString& name : kPrograms) QFile::link(victim, helper + QLatin1Char('/') + prefix + name + suffix);
+    for (const QString& name : kPrograms)
+      QFile::link(victim, helper + QLatin1Char('/') + prefix + name + suffix);
   };
   struct Row {
     const char* planted;
@@ -491,12 +504,13 @@ TEST_F(ServiceInstallerTest, WhatWasAtTheHelperFolderIsReplacedNotFollowed) {
     EXPECT_TRUE(await(installer(refusedPort()).install()));
 
     EXPECT_EQ(readFile(victim), QByteArray("untouched"));
-    EXPECT_EQ(modeOf(victim), S_IFREG | 0644);
+    EXPECT_EQ(kindOf(victim), "file 0644");
     EXPECT_EQ(QDir(victimDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("file")});
     expectInstalledCopies(kDeadDaemon);
     EXPECT_EQ(QDir(helper).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              (QStringList{QStringLiteral("ostrivel-daemon"), QStringLiteral("tun2socks"), QStringLiteral("xray")}));
+              (QStringList{QStringLiteral("ostrivel-daemon"), QStringLiteral("tun2socks"),
+                           QStringLiteral("xray")}));
   }
 }
 
@@ -531,13 +545,15 @@ TEST_F(ServiceInstallerTest, AFailedStepEndsTheCommand) {
   placeDaemon();
   struct Row {
     const char* step;
-    std::string failingChown;          // arguments of the chown that fails
-    std::vector<QString> inPlace;      // installed programs in place afterwards
+    std::string failingChown;      // arguments of the chown that fails
+    std::vector<QString> inPlace;  // installed programs in place afterwards
   };
   const Row rows[] = {
       {"the property list's owner", str(root.installedPlist()), {}},
       {"the folder's owner", str(root.helperToolsDir()), {}},
-      {"the last program's owner", ".tun2socks.partial", {QStringLiteral("ostrivel-daemon"), QStringLiteral("xray")}},
+      {"the last program's owner",
+       ".tun2socks.partial",
+       {QStringLiteral("ostrivel-daemon"), QStringLiteral("xray")}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.step);
@@ -561,8 +577,9 @@ TEST_F(ServiceInstallerTest, AFailedStepEndsTheCommand) {
 }
 
 TEST_F(ServiceInstallerTest, MissingOutsideProgramsFailBeforeThePrompt) {
-  const std::vector<QString> rows[] = {
-      {QStringLiteral("xray")}, {QStringLiteral("tun2socks")}, {QStringLiteral("xray"), QStringLiteral("tun2socks")}};
+  const std::vector<QString> rows[] = {{QStringLiteral("xray")},
+                                       {QStringLiteral("tun2socks")},
+                                       {QStringLiteral("xray"), QStringLiteral("tun2socks")}};
   for (const auto& absent : rows) {
     SCOPED_TRACE(str(QStringList(absent.begin(), absent.end()).join(", ")));
     placeDaemon();
