@@ -18,6 +18,8 @@ namespace {
 const QString kLabel = QStringLiteral("com.ostrivel.daemon");
 const QString kPlistFileName = QStringLiteral("com.ostrivel.daemon.plist");
 const QString kDaemonFileName = QStringLiteral("ostrivel-daemon");
+// The programs the daemon starts from its own folder; the tunnel cannot work without them.
+const QStringList kOutsidePrograms = {QStringLiteral("xray"), QStringLiteral("tun2socks")};
 constexpr auto kProbeTimeout = 2s;
 constexpr int kStartProbes = 10;
 // The executable's directory and its next nine ancestors.
@@ -60,6 +62,48 @@ bool fitsInXml(const QString& text) {
 
 QString parentDir(const QString& dir) { return QFileInfo(dir).absolutePath(); }
 
+// Shell steps that give root a fresh `folder` (mode 0755, root:wheel) in place of whatever was
+// there: an older install, or a link, which rm removes itself rather than following. mkdir
+// without -p fails on anything that appears at the name in between.
+QString freshFolderSteps(const QString& folder) {
+  const QString quoted = shellQuote(folder);
+  return QStringLiteral("rm -rf ") + quoted + QStringLiteral(" && mkdir -p ") +
+         shellQuote(parentDir(folder)) + QStringLiteral(" && mkdir -m 755 ") + quoted +
+         QStringLiteral(" && chown root:wheel ") + quoted;
+}
+
+// Shell steps that copy `source` into `folder` as `name` (mode 0755, root:wheel). The copy is
+// made under a hidden name and renamed when whole and owned, so the final name never holds a
+// half-written program that launchd or the daemon could start.
+QString copySteps(const QString& source, const QString& folder, const QString& name) {
+  const QString partial =
+      shellQuote(QDir(folder).filePath(QLatin1Char('.') + name + QStringLiteral(".partial")));
+  return QStringLiteral("cp ") + shellQuote(source) + QLatin1Char(' ') + partial +
+         QStringLiteral(" && chown root:wheel ") + partial + QStringLiteral(" && chmod 755 ") + partial +
+         QStringLiteral(" && mv -f ") + partial + QLatin1Char(' ') + shellQuote(QDir(folder).filePath(name));
+}
+
+// Shell steps that put the daemon and its outside programs, all taken from the daemon's folder,
+// into a fresh `helperDir`.
+QString helperToolsSteps(const QString& daemon, const QString& helperDir) {
+  const QDir sourceDir = QFileInfo(daemon).absoluteDir();
+  QStringList steps{freshFolderSteps(helperDir), copySteps(daemon, helperDir, kDaemonFileName)};
+  for (const QString& program : kOutsidePrograms) {
+    steps << copySteps(sourceDir.filePath(program), helperDir, program);
+  }
+  return steps.join(QStringLiteral(" && "));
+}
+
+// The outside programs that are not beside `daemon`.
+QStringList missingOutsidePrograms(const QString& daemon) {
+  const QDir sourceDir = QFileInfo(daemon).absoluteDir();
+  QStringList missing;
+  for (const QString& program : kOutsidePrograms) {
+    if (!QFileInfo::exists(sourceDir.filePath(program))) missing << sourceDir.filePath(program);
+  }
+  return missing;
+}
+
 }  // namespace
 
 QString ServiceInstallerConfig::runningExecutableDir() {
@@ -70,6 +114,10 @@ ServiceInstaller::ServiceInstaller(ServiceInstallerConfig config) : m_config(std
 
 QString ServiceInstaller::installedPlistPath() const {
   return QDir(m_config.launchDaemonsDir).filePath(kPlistFileName);
+}
+
+QString ServiceInstaller::installedDaemonPath() const {
+  return QDir(m_config.helperToolsDir).filePath(kDaemonFileName);
 }
 
 QString ServiceInstaller::tempPlistPath() const { return QDir(m_config.tempDir).filePath(kPlistFileName); }
@@ -109,11 +157,18 @@ QCoro::Task<bool> ServiceInstaller::install() {
     co_return false;
   }
   qDebug().noquote() << QStringLiteral("[Installer] Installing daemon from: ") + daemon;
-  if (!fitsInXml(daemon)) {
+  const QStringList missing = missingOutsidePrograms(daemon);
+  if (!missing.isEmpty()) {
+    qDebug().noquote() << QStringLiteral("[Installer] Install error: missing beside the daemon: ") +
+                              missing.join(QStringLiteral(", "));
+    co_return false;
+  }
+  const QString installedDaemon = installedDaemonPath();
+  if (!fitsInXml(installedDaemon)) {
     qDebug().noquote() << QStringLiteral(
                               "[Installer] Install error: the daemon's path cannot be written to a "
                               "property list: ") +
-                              daemon;
+                              installedDaemon;
     co_return false;
   }
 
@@ -122,7 +177,7 @@ QCoro::Task<bool> ServiceInstaller::install() {
   // link planted under this name in a shared temporary folder) is removed, never written through.
   QFile::remove(tempPlist);
   QFile file(tempPlist);
-  const QByteArray plist = buildPlist(daemon).toUtf8();
+  const QByteArray plist = buildPlist(installedDaemon).toUtf8();
   if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(plist) != plist.size() ||
       !file.flush()) {
     qDebug().noquote() << QStringLiteral("[Installer] Install error: ") + file.errorString();
@@ -134,8 +189,8 @@ QCoro::Task<bool> ServiceInstaller::install() {
   const QString installed = shellQuote(installedPlistPath());
   const QString command = QStringLiteral("cp ") + shellQuote(tempPlist) + QLatin1Char(' ') + installed +
                           QStringLiteral(" && chmod 644 ") + installed +
-                          QStringLiteral(" && chown root:wheel ") + installed +
-                          QStringLiteral(" && chmod +x ") + shellQuote(daemon) +
+                          QStringLiteral(" && chown root:wheel ") + installed + QStringLiteral(" && ") +
+                          helperToolsSteps(daemon, m_config.helperToolsDir) +
                           QStringLiteral(" && launchctl load -w ") + installed;
   const AdminCommandResult result = co_await runAdminCommand(command);
   qDebug().noquote() << QStringLiteral("[Installer] Install exit: ") + QString::number(result.exitCode);
@@ -160,9 +215,9 @@ QCoro::Task<bool> ServiceInstaller::start() {
 }
 
 QCoro::Task<bool> ServiceInstaller::uninstall() {
-  const AdminCommandResult result =
-      co_await runAdminCommand(QStringLiteral("launchctl bootout system/") + kLabel +
-                               QStringLiteral(" 2>/dev/null; rm -f ") + shellQuote(installedPlistPath()));
+  const AdminCommandResult result = co_await runAdminCommand(
+      QStringLiteral("launchctl bootout system/") + kLabel + QStringLiteral(" 2>/dev/null; rm -f ") +
+      shellQuote(installedPlistPath()) + QStringLiteral(" && rm -rf ") + shellQuote(m_config.helperToolsDir));
   qDebug().noquote() << QStringLiteral("[Installer] Uninstall exit: ") + QString::number(result.exitCode);
   const bool installed = co_await isInstalled();
   co_return !installed;

@@ -10,6 +10,8 @@
 // tests point them at temporary folders and a short pause.
 struct ServiceInstallerConfig {
   QString launchDaemonsDir = QStringLiteral("/Library/LaunchDaemons");
+  // The root-owned folder the daemon and its outside programs are copied into and run from.
+  QString helperToolsDir = QStringLiteral("/Library/PrivilegedHelperTools/com.ostrivel.daemon");
   QString tempDir = QDir::tempPath();
   // The running executable's directory with symbolic links resolved (in a bundle: Contents/MacOS).
   QString executableDir = runningExecutableDir();
@@ -22,10 +24,13 @@ struct ServiceInstallerConfig {
   static QString runningExecutableDir();
 };
 
-// Makes the daemon a system launchd job that runs it in place from beside the application,
-// starts it, tells whether it is installed and answering, and removes the job again. Every step
-// that needs root costs the user one administrator prompt. Every operation answers true or false
-// and logs its failures; none throws.
+// Makes the daemon a system launchd job, starts it, tells whether it is installed and answering,
+// and removes the job again. Every step that needs root costs the user one administrator prompt.
+// Every operation answers true or false and logs its failures; none throws.
+//
+// launchd runs the daemon as root, and the daemon runs its outside programs as root, so none of
+// them may run from the application's bundle, which the user can rewrite without a password:
+// install copies all three into a folder only root can write and the job runs them from there.
 //
 // The operations read the installer's settings after they have resumed, so the installer must
 // outlive them (it is owned by the application's state container).
@@ -39,13 +44,15 @@ class ServiceInstaller {
   QCoro::Task<bool> isRunning() const;
   // Running; or installed and started now (one prompt). False means: offer installation.
   QCoro::Task<bool> ensureReady();
-  // Writes and loads the launchd job (one prompt); true when the daemon answers, or at least the
-  // job is installed, afterwards.
+  // Copies the daemon and its outside programs into the helper tools folder, writes and loads the
+  // launchd job (one prompt); true when the daemon answers, or at least the job is installed,
+  // afterwards.
   QCoro::Task<bool> install();
   // Asks launchd to restart the daemon (one prompt) unless it already answers; true when it
   // answers within about 10 seconds.
   QCoro::Task<bool> start();
-  // Unloads the job and deletes its property list (one prompt); true when the list is gone.
+  // Unloads the job and deletes its property list and the helper tools folder (one prompt); true
+  // when the list is gone.
   QCoro::Task<bool> uninstall();
 
   // The launchd property list that runs `daemonPath run` from the daemon's own folder.
@@ -57,6 +64,7 @@ class ServiceInstaller {
   // Up to 10 probes, each after a pause; true on the first that answers.
   QCoro::Task<bool> waitUntilRunning() const;
   QString installedPlistPath() const;
+  QString installedDaemonPath() const;
   QString tempPlistPath() const;
 
   ServiceInstallerConfig m_config;

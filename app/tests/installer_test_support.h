@@ -39,10 +39,16 @@ class InstallRoot {
   QString tempPlist() const { return tempDir() + QStringLiteral("/com.ostrivel.daemon.plist"); }
   QString executableDir() const { return m_base + QStringLiteral("/Ostrivel.app/Contents/MacOS"); }
   QString daemonBesideApp() const { return executableDir() + QStringLiteral("/ostrivel-daemon"); }
+  // Where the installed copies go (created by the installer, parent folder included).
+  QString helperToolsDir() const {
+    return m_base + QStringLiteral("/PrivilegedHelperTools/com.ostrivel.daemon");
+  }
+  QString installedDaemon() const { return helperToolsDir() + QStringLiteral("/ostrivel-daemon"); }
 
   ServiceInstallerConfig config(quint16 probePort, std::chrono::milliseconds probePause) const {
     return {
         .launchDaemonsDir = launchDaemonsDir(),
+        .helperToolsDir = helperToolsDir(),
         .tempDir = tempDir(),
         .executableDir = executableDir(),
         .probeHost = QHostAddress(QHostAddress::LocalHost),
@@ -51,11 +57,18 @@ class InstallRoot {
     };
   }
 
-  // A property list left by an earlier installation.
+  // What an earlier installation left: the property list and the helper tools folder with its
+  // three programs (which do nothing).
   void markInstalled() const {
-    QFile file(installedPlist());
-    file.open(QIODevice::WriteOnly);
-    file.write(ServiceInstaller::buildPlist(daemonBesideApp()).toUtf8());
+    QFile plist(installedPlist());
+    plist.open(QIODevice::WriteOnly);
+    plist.write(ServiceInstaller::buildPlist(installedDaemon()).toUtf8());
+    QDir().mkpath(helperToolsDir());
+    for (const char* name : {"ostrivel-daemon", "xray", "tun2socks"}) {
+      QFile program(helperToolsDir() + QLatin1Char('/') + QLatin1String(name));
+      program.open(QIODevice::WriteOnly);
+      program.write("#!/bin/sh\nexit 0\n");
+    }
   }
 
  private:

@@ -19,6 +19,7 @@ TEST(ServiceInstallerSlow, EnsureReadyWaitsTenSecondsForAnInstalledSilentDaemon)
   // The product's own pause between probes.
   ServiceInstaller installer({
       .launchDaemonsDir = root.launchDaemonsDir(),
+      .helperToolsDir = root.helperToolsDir(),
       .tempDir = root.tempDir(),
       .executableDir = root.executableDir(),
       .probePort = refusedPort(),

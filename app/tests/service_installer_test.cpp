@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QCoroSignal>
 #include <QCoroTask>
@@ -23,8 +24,12 @@
 
 #include "installer_test_support.h"
 #include "log_capture.h"
+#include "services/admin_command.h"
+#include "services/service_ipc.h"
+#include "services/xray_config.h"
 #include "silent_endpoint.h"
 #include "sim_platform.h"
+#include "test_printers.h"
 
 namespace {
 
@@ -64,6 +69,19 @@ QByteArray realDaemon() {
 
 // A daemon that dies at once, so nothing ever answers.
 const QByteArray kDeadDaemon = "#!/bin/sh\nexit 0\n";
+
+// The programs the installer takes from the daemon's folder, the daemon first.
+const QStringList kPrograms = {QStringLiteral("ostrivel-daemon"), QStringLiteral("xray"),
+                               QStringLiteral("tun2socks")};
+
+// What is at `path` itself (a link is not followed): "file 0755", "folder 0755", "link" or "nothing".
+std::string kindOf(const QString& path) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return "nothing";
+  if (S_ISLNK(st.st_mode)) return "link";
+  const std::string kind = S_ISDIR(st.st_mode) ? "folder" : S_ISREG(st.st_mode) ? "file" : "other";
+  return kind + " " + QString::number(st.st_mode & 07777, 8).rightJustified(4, '0').toStdString();
+}
 
 // ---------------------------------------------------------------------------------------------
 // The property list
@@ -157,11 +175,57 @@ class ServiceInstallerTest : public ::testing::Test {
     return QJsonDocument::fromJson(job).object()[QStringLiteral("pid")].toInt();
   }
 
-  // Installing from a bundle whose folder is the awkward one: a copy of the daemon, not yet
-  // executable (the installer marks it so).
+  // Installing from a bundle whose folder is the awkward one: a copy of the daemon and the two
+  // outside programs, none of them executable (the installed copies must be).
   void placeDaemon(const QByteArray& program = realDaemon()) {
     ASSERT_FALSE(program.isEmpty());
     writeFile(root.daemonBesideApp(), program, kNotExecutable);
+    for (const QString& tool : {QStringLiteral("xray"), QStringLiteral("tun2socks")}) {
+      const QString simTool =
+          QString::fromStdString((sim::SimPlatform::binDir() / tool.toStdString()).string());
+      writeFile(besideApp(tool), recordingScript(QStringLiteral("exec ") + shellQuote(simTool) + " \"$@\""),
+                kNotExecutable);
+    }
+  }
+
+  QString besideApp(const QString& name) const { return root.executableDir() + QLatin1Char('/') + name; }
+  QString installed(const QString& name) const { return root.helperToolsDir() + QLatin1Char('/') + name; }
+
+  // A program that notes the path it was started as, then does `rest`.
+  QByteArray recordingScript(const QString& rest) const {
+    return (QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$0\" >> ") + shellQuote(startedLog()) +
+            QStringLiteral("\n") + rest + QStringLiteral("\n"))
+        .toUtf8();
+  }
+  QString startedLog() const { return root.base() + QStringLiteral("/started"); }
+  // The programs started so far, as the paths they were started as.
+  QStringList started() const {
+    return QString::fromUtf8(readFile(startedLog())).split('\n', Qt::SkipEmptyParts);
+  }
+
+  // The helper tools folder holds, owned by root and mode 0755, whole copies of what the bundle
+  // held at install time, and nothing half-copied.
+  void expectInstalledCopies(const QByteArray& daemon) const {
+    EXPECT_EQ(kindOf(root.helperToolsDir()), "folder 0755");
+    for (const QString& name : kPrograms) {
+      SCOPED_TRACE(str(name));
+      EXPECT_EQ(kindOf(installed(name)), "file 0755");
+      EXPECT_EQ(readFile(installed(name)), name == kPrograms[0] ? daemon : readFile(besideApp(name)));
+    }
+    const QStringList hidden =
+        QDir(root.helperToolsDir())
+            .entryList({QStringLiteral(".*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(hidden.isEmpty()) << str(hidden.join(", "));
+  }
+
+  // SIGKILL to the daemon the simulated launchd started for this test; waits until it is gone.
+  void killDaemon() {
+    const int pid = daemonPid();
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGKILL);
+    QDeadlineTimer gone(5s);
+    while (await(installer().isRunning()) && !gone.hasExpired()) QThread::msleep(20);
+    ASSERT_FALSE(await(installer().isRunning()));
   }
 
   // Guards the end-to-end tests against a daemon of someone else on the control port.
@@ -333,15 +397,25 @@ TEST_F(ServiceInstallerTest, InstallsAndRunsTheDaemonFromAnAwkwardFolder) {
                                   QStringLiteral("[Installer] Installing daemon from: ") + daemon,
                                   QStringLiteral("[Installer] Install exit: 0"),
                               }));
-  EXPECT_EQ(QString::fromUtf8(readFile(root.installedPlist())), ServiceInstaller::buildPlist(daemon));
+  EXPECT_EQ(QString::fromUtf8(readFile(root.installedPlist())),
+            ServiceInstaller::buildPlist(root.installedDaemon()));
   EXPECT_FALSE(QFileInfo::exists(root.tempPlist()));
   EXPECT_EQ(calls("osascript").size(), 1u);
-  EXPECT_EQ(calls("chown"), (std::vector<Call>{{"chown", "root:wheel", str(root.installedPlist())}}));
+  // The property list, the folder and every program are given to root before they are in place.
+  const std::string helper = str(root.helperToolsDir());
+  EXPECT_EQ(calls("chown"), (std::vector<Call>{{"chown", "root:wheel", str(root.installedPlist())},
+                                               {"chown", "root:wheel", helper},
+                                               {"chown", "root:wheel", helper + "/.ostrivel-daemon.partial"},
+                                               {"chown", "root:wheel", helper + "/.xray.partial"},
+                                               {"chown", "root:wheel", helper + "/.tun2socks.partial"}}));
   EXPECT_EQ(calls("launchctl"), (std::vector<Call>{{"launchctl", "load", "-w", str(root.installedPlist())}}));
-  EXPECT_TRUE(QFileInfo(daemon).isExecutable());
+  expectInstalledCopies(realDaemon());
+  EXPECT_FALSE(QFileInfo(daemon).isExecutable()) << "root changes nothing in the bundle";
   const QString process = QStringLiteral("/proc/%1/").arg(daemonPid());
-  EXPECT_EQ(QFileInfo(process + QStringLiteral("exe")).symLinkTarget(), daemon);
-  EXPECT_EQ(QFileInfo(process + QStringLiteral("cwd")).symLinkTarget(), root.executableDir());
+  EXPECT_EQ(QFileInfo(process + QStringLiteral("exe")).symLinkTarget(), root.installedDaemon());
+  EXPECT_EQ(QFileInfo(process + QStringLiteral("cwd")).symLinkTarget(), root.helperToolsDir());
+  EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("ostrivel-daemon.log"))))
+      << "the daemon keeps its files in its own folder";
   EXPECT_TRUE(await(installer().isRunning()));
   EXPECT_TRUE(await(installer().ensureReady()));
   EXPECT_EQ(calls("osascript").size(), 1u) << "a running daemon needs no second prompt";
@@ -352,16 +426,92 @@ TEST_F(ServiceInstallerTest, EnsureReadyRestartsAnInstalledDaemonThatDied) {
   placeDaemon();
   ASSERT_TRUE(await(installer().install()));
   const int pid = daemonPid();
-  ASSERT_GT(pid, 0);
-  ::kill(pid, SIGKILL);  // started for this test by the simulated launchd
-  QDeadlineTimer gone(5s);
-  while (await(installer().isRunning()) && !gone.hasExpired()) QThread::msleep(20);
-  ASSERT_FALSE(await(installer().isRunning()));
+  killDaemon();
 
   EXPECT_TRUE(await(installer().ensureReady()));
   EXPECT_EQ(calls("osascript").size(), 2u);
   EXPECT_EQ(calls("launchctl").back(), (Call{"launchctl", "kickstart", "-k", "system/com.ostrivel.daemon"}));
   EXPECT_NE(daemonPid(), pid);
+}
+
+// What a user can do without the password: rewrite every program in the bundle. launchd starting
+// the daemon again (after a crash, at boot) and the daemon starting its outside programs still run
+// only the installed copies.
+TEST_F(ServiceInstallerTest, ABundleRewrittenAfterInstallChangesNothingThatRuns) {
+  expectControlPortFree();
+  placeDaemon();
+  ASSERT_TRUE(await(installer().install()));
+  for (const QString& name : kPrograms) writeFile(besideApp(name), recordingScript("exit 1"), kExecutable);
+  killDaemon();
+
+  ASSERT_TRUE(await(installer().ensureReady()));
+  EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(daemonPid())).symLinkTarget(),
+            root.installedDaemon());
+  EXPECT_EQ(readFile(root.installedDaemon()), realDaemon());
+
+  ServiceIpc ipc;
+  ASSERT_TRUE(QCoro::waitFor(ipc.connect()));
+  const VlessProfile profile(QStringLiteral("Test"), QStringLiteral("b831381d-6324-4d53-ad4f-8cda48b30811"),
+                             QStringLiteral("192.0.2.10"), 443, QStringLiteral("pubkey"),
+                             QStringLiteral("6ba85179e30d4fc2"), QStringLiteral("www.example.com"),
+                             QStringLiteral("chrome"), QStringLiteral("xtls-rprx-vision"),
+                             QStringLiteral("reality"), QStringLiteral("tcp"));
+  const auto response = QCoro::waitFor(
+      ipc.vpnConnect(buildXrayConfig(profile), QStringLiteral("192.0.2.10"), QStringLiteral("192.168.1.1")));
+  EXPECT_EQ(response.value("success", false), true) << response.dump();
+  EXPECT_EQ(started(),
+            (QStringList{installed(QStringLiteral("xray")), installed(QStringLiteral("tun2socks"))}));
+  QCoro::waitFor(ipc.vpnDisconnect());
+}
+
+// Whatever is at the helper tools folder's name before an install goes; nothing is written through
+// a link found there.
+TEST_F(ServiceInstallerTest, WhatWasAtTheHelperFolderIsReplacedNotFollowed) {
+  placeDaemon(kDeadDaemon);
+  const QString helper = root.helperToolsDir();
+  const QString victimDir = root.base() + QStringLiteral("/victim");
+  const QString victim = victimDir + QStringLiteral("/file");
+  const auto linkEach = [&](const QString& prefix, const QString& suffix) {
+    QDir().mkpath(helper);
+    for (const QString& name : kPrograms)
+      QFile::link(victim, helper + QLatin1Char('/') + prefix + name + suffix);
+  };
+  struct Row {
+    const char* planted;
+    std::function<void()> plant;
+  };
+  const Row rows[] = {
+      {"the folder is a link to another folder",
+       [&] {
+         QDir().mkpath(QFileInfo(helper).absolutePath());
+         QFile::link(victimDir, helper);
+       }},
+      {"the programs' names are links", [&] { linkEach({}, {}); }},
+      {"the names copies are made under are links", [&] { linkEach(".", ".partial"); }},
+      {"an older install with a file of its own",
+       [&] {
+         root.markInstalled();
+         writeFile(helper + QStringLiteral("/stale"), "old", kNotExecutable);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.planted);
+    if (QFileInfo(helper).isSymLink()) QFile::remove(helper);
+    QDir(helper).removeRecursively();
+    writeFile(victim, "untouched", kNotExecutable);
+    row.plant();
+
+    EXPECT_TRUE(await(installer(refusedPort()).install()));
+
+    EXPECT_EQ(readFile(victim), QByteArray("untouched"));
+    EXPECT_EQ(kindOf(victim), "file 0644");
+    EXPECT_EQ(QDir(victimDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("file")});
+    expectInstalledCopies(kDeadDaemon);
+    EXPECT_EQ(QDir(helper).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("ostrivel-daemon"), QStringLiteral("tun2socks"),
+                           QStringLiteral("xray")}));
+  }
 }
 
 TEST_F(ServiceInstallerTest, InstalledDaemonThatNeverAnswersStillCountsAsInstalled) {
@@ -393,17 +543,66 @@ TEST_F(ServiceInstallerTest, CancelledPromptFailsAndCleansUp) {
 
 TEST_F(ServiceInstallerTest, AFailedStepEndsTheCommand) {
   placeDaemon();
-  sim.failOn("chown");
+  struct Row {
+    const char* step;
+    std::string failingChown;      // arguments of the chown that fails
+    std::vector<QString> inPlace;  // installed programs in place afterwards
+  };
+  const Row rows[] = {
+      {"the property list's owner", str(root.installedPlist()), {}},
+      {"the folder's owner", str(root.helperToolsDir()), {}},
+      {"the last program's owner",
+       ".tun2socks.partial",
+       {QStringLiteral("ostrivel-daemon"), QStringLiteral("xray")}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.step);
+    sim.clearFailures();
+    sim.failOn("chown", row.failingChown);
+    log.clear();
 
-  EXPECT_FALSE(await(installer().install()));
+    EXPECT_FALSE(await(installer().install()));
 
-  const QStringList errors = log.linesStartingWith(QStringLiteral("[Installer] Install error: "));
-  ASSERT_EQ(errors.size(), 1);
-  EXPECT_TRUE(errors[0].contains(QStringLiteral("chown: simulated failure"))) << str(errors[0]);
-  EXPECT_TRUE(log.lines().contains(QStringLiteral("[Installer] Install exit: 1")));
-  EXPECT_TRUE(calls("launchctl").empty()) << "nothing after the failed step runs";
-  EXPECT_FALSE(QFileInfo(root.daemonBesideApp()).isExecutable());
-  EXPECT_FALSE(QFileInfo::exists(root.tempPlist()));
+    const QStringList errors = log.linesStartingWith(QStringLiteral("[Installer] Install error: "));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("chown: simulated failure"))) << str(errors[0]);
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("[Installer] Install exit: 1")));
+    EXPECT_TRUE(calls("launchctl").empty()) << "nothing after the failed step runs";
+    for (const QString& name : kPrograms) {
+      const bool expected = std::find(row.inPlace.begin(), row.inPlace.end(), name) != row.inPlace.end();
+      EXPECT_EQ(QFileInfo::exists(installed(name)), expected) << str(name);
+    }
+    EXPECT_FALSE(QFileInfo::exists(root.tempPlist()));
+  }
+}
+
+TEST_F(ServiceInstallerTest, MissingOutsideProgramsFailBeforeThePrompt) {
+  const std::vector<QString> rows[] = {{QStringLiteral("xray")},
+                                       {QStringLiteral("tun2socks")},
+                                       {QStringLiteral("xray"), QStringLiteral("tun2socks")}};
+  for (const auto& absent : rows) {
+    SCOPED_TRACE(str(QStringList(absent.begin(), absent.end()).join(", ")));
+    placeDaemon();
+    QStringList paths;
+    for (const QString& name : absent) {
+      QFile::remove(besideApp(name));
+      paths << besideApp(name);
+    }
+    log.clear();
+
+    EXPECT_FALSE(await(installer().install()));
+
+    EXPECT_EQ(installerLines(),
+              (QStringList{
+                  QStringLiteral("[Installer] Found daemon at: ") + root.daemonBesideApp(),
+                  QStringLiteral("[Installer] Installing daemon from: ") + root.daemonBesideApp(),
+                  QStringLiteral("[Installer] Install error: missing beside the daemon: ") + paths.join(", "),
+              }));
+    EXPECT_TRUE(sim.calls().empty()) << "no prompt";
+    EXPECT_FALSE(QFileInfo::exists(root.tempPlist()));
+    EXPECT_FALSE(QFileInfo::exists(root.installedPlist()));
+    EXPECT_FALSE(QFileInfo::exists(root.helperToolsDir()));
+  }
 }
 
 TEST_F(ServiceInstallerTest, MissingOsascriptIsAFailureNotSuccess) {
@@ -421,9 +620,9 @@ TEST_F(ServiceInstallerTest, MissingOsascriptIsAFailureNotSuccess) {
 }
 
 TEST_F(ServiceInstallerTest, APathNoPropertyListCanHoldIsRefusedBeforeThePrompt) {
+  placeDaemon(kDeadDaemon);
   ServiceInstallerConfig config = root.config(refusedPort(), kShortPause);
-  config.executableDir = root.base() + QStringLiteral("/bell\x07here");
-  writeFile(config.executableDir + QStringLiteral("/ostrivel-daemon"), kDeadDaemon, kExecutable);
+  config.helperToolsDir = root.base() + QStringLiteral("/bell\x07here");
 
   EXPECT_FALSE(await(ServiceInstaller(config).install()));
   EXPECT_EQ(log.linesStartingWith(QStringLiteral("[Installer] Install error: ")).size(), 1);
@@ -452,9 +651,10 @@ TEST_F(ServiceInstallerTest, UninstallStopsTheDaemonAndRemovesTheList) {
 
   EXPECT_TRUE(installerLines().endsWith(QStringLiteral("[Installer] Uninstall exit: 0")));
   EXPECT_FALSE(QFileInfo::exists(root.installedPlist()));
+  EXPECT_FALSE(QFileInfo::exists(root.helperToolsDir()));
   EXPECT_EQ(calls("launchctl").back(), (Call{"launchctl", "bootout", "system/com.ostrivel.daemon"}));
   EXPECT_FALSE(await(installer().isRunning()));
-  EXPECT_TRUE(QFileInfo::exists(root.daemonBesideApp())) << "the daemon file stays";
+  EXPECT_TRUE(QFileInfo::exists(root.daemonBesideApp())) << "the bundle stays";
 }
 
 TEST_F(ServiceInstallerTest, UninstallSucceedsWhenTheJobWasNotLoaded) {
@@ -463,6 +663,7 @@ TEST_F(ServiceInstallerTest, UninstallSucceedsWhenTheJobWasNotLoaded) {
   EXPECT_TRUE(await(installer().uninstall()));
   EXPECT_TRUE(installerLines().endsWith(QStringLiteral("[Installer] Uninstall exit: 0")));
   EXPECT_FALSE(QFileInfo::exists(root.installedPlist()));
+  EXPECT_FALSE(QFileInfo::exists(root.helperToolsDir()));
 }
 
 TEST_F(ServiceInstallerTest, UninstallWithACancelledPromptKeepsEverything) {
@@ -472,6 +673,7 @@ TEST_F(ServiceInstallerTest, UninstallWithACancelledPromptKeepsEverything) {
   EXPECT_FALSE(await(installer().uninstall()));
   EXPECT_TRUE(installerLines().endsWith(QStringLiteral("[Installer] Uninstall exit: 1")));
   EXPECT_TRUE(QFileInfo::exists(root.installedPlist()));
+  EXPECT_TRUE(QFileInfo::exists(root.installedDaemon()));
 }
 
 }  // namespace
