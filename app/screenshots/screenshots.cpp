@@ -164,6 +164,7 @@ int main(int argc, char** argv) {
   }
   QDir().mkpath(home.filePath(QStringLiteral("LaunchDaemons")));
   ServiceInstaller installer({.launchDaemonsDir = home.filePath(QStringLiteral("LaunchDaemons")),
+                              .helperToolsDir = home.filePath(QStringLiteral("PrivilegedHelperTools")),
                               .tempDir = home.path(),
                               .probePort = 1});
   ServiceIpc ipc(QHostAddress(QHostAddress::LocalHost), 1);

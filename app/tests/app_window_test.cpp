@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include "installer_test_support.h"
 #include "providers/provider_container.h"
 #include "providers/providers.h"
 #include "screens/app_scope.h"
@@ -37,15 +38,17 @@ class AppWindowTest : public testing::Test {
     // Where the preference store lives for this run; read by QSettings on first use.
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QDir().mkpath(root.filePath(QStringLiteral("LaunchDaemons")));
+    installer_test::layOutAppFolder(root.filePath(QStringLiteral("app")));
   }
   ~AppWindowTest() override { sim.stopAll(); }
 
-  // The installer of the app, pointed at a private LaunchDaemons folder; it finds the daemon this
-  // build made beside the test.
+  // The installer of the app, pointed at private system folders; it finds the daemon this build made
+  // in a folder laid out like the app's.
   ServiceInstallerConfig installerConfig() const {
     return {.launchDaemonsDir = root.filePath(QStringLiteral("LaunchDaemons")),
+            .helperToolsDir = root.filePath(QStringLiteral("PrivilegedHelperTools/com.ostrivel.daemon")),
             .tempDir = root.path(),
-            .executableDir = qEnvironmentVariable("OSTRIVEL_BIN_DIR"),
+            .executableDir = root.filePath(QStringLiteral("app")),
             .probePause = 200ms};
   }
 
@@ -82,8 +85,8 @@ class AppWindowTest : public testing::Test {
   }
 
   void start() {
-    scope = std::make_unique<AppScope>(container, std::make_unique<DaemonGateServices>(
-                                                      installer, container.read(serviceIpcProvider)));
+    scope = std::make_unique<AppScope>(
+        container, std::make_unique<DaemonGateServices>(installer, container.read(serviceIpcProvider)));
     shell = std::make_unique<AppShell>(&plainFrame);
     ASSERT_TRUE(shell->start());
   }

@@ -20,6 +20,7 @@
 #include "screens/object_names.h"
 #include "services/service_installer.h"
 #include "services/service_ipc.h"
+#include "installer_test_support.h"
 #include "sim_platform.h"
 
 Q_IMPORT_QML_PLUGIN(OstrivelPlugin)
@@ -48,12 +49,7 @@ class HomeEndToEnd : public testing::Test {
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QDir().mkpath(root.filePath(QStringLiteral("LaunchDaemons")));
     sim.setGateway("10.1.2.3");
-    // The app's folder as shipped: the daemon with the outside programs beside it.
-    const QString simBin = QString::fromStdString(sim::SimPlatform::binDir().string());
-    QDir().mkpath(appDir());
-    QFile::link(qEnvironmentVariable("OSTRIVEL_BIN_DIR") + "/ostrivel-daemon", appDir() + "/ostrivel-daemon");
-    QFile::link(simBin + "/xray", appDir() + "/xray");
-    QFile::link(simBin + "/tun2socks", appDir() + "/tun2socks");
+    installer_test::layOutAppFolder(appDir());
   }
   ~HomeEndToEnd() override { sim.stopAll(); }
 
@@ -100,8 +96,9 @@ class HomeEndToEnd : public testing::Test {
   QTemporaryDir root;
   sim::SimPlatform sim;
   ServiceInstaller installer{{.launchDaemonsDir = root.filePath(QStringLiteral("LaunchDaemons")),
+                              .helperToolsDir = root.filePath(QStringLiteral("PrivilegedHelperTools/daemon")),
                               .tempDir = root.path(),
-                              .executableDir = root.filePath(QStringLiteral("app")),
+                              .executableDir = appDir(),
                               .probePause = 200ms}};
   ProviderContainer container;
   std::unique_ptr<AppScope> scope;

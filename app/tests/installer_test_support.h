@@ -76,4 +76,16 @@ class InstallRoot {
   QString m_base;
 };
 
+// Lays out `dir` as the app's own folder: the daemon this build made, with the simulated outside
+// programs beside it, as the installer expects to find them. Links: the installer copies what they
+// point at.
+inline void layOutAppFolder(const QString& dir) {
+  QDir().mkpath(dir);
+  const QString buildBin = qEnvironmentVariable("OSTRIVEL_BIN_DIR");
+  const QString simBin = qEnvironmentVariable("OSTRIVEL_SIM_DIR") + QStringLiteral("/bin");
+  QFile::link(buildBin + QStringLiteral("/ostrivel-daemon"), dir + QStringLiteral("/ostrivel-daemon"));
+  QFile::link(simBin + QStringLiteral("/xray"), dir + QStringLiteral("/xray"));
+  QFile::link(simBin + QStringLiteral("/tun2socks"), dir + QStringLiteral("/tun2socks"));
+}
+
 }  // namespace installer_test

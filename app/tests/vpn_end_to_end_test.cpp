@@ -125,10 +125,11 @@ TEST_F(VpnEndToEndTest, ConnectAndDisconnectThroughTheDaemon) {
 
   states.clear();
   QCoro::waitFor(vpn.disconnect());
-  ASSERT_TRUE(waitForStates(4));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return briefsWithoutTicks(states).size() >= 4; }, 10000));
   QTest::qWait(100);
-  EXPECT_EQ(briefs(), (std::vector<std::string>{"VpnStatus.disconnecting", "VpnStatus.disconnecting",
-                                                "VpnStatus.disconnected", "VpnStatus.disconnected"}));
+  EXPECT_EQ(briefsWithoutTicks(states),
+            (std::vector<std::string>{"VpnStatus.disconnecting", "VpnStatus.disconnecting",
+                                      "VpnStatus.disconnected", "VpnStatus.disconnected"}));
   EXPECT_EQ(states.back(), VpnConnectionState::initial());
   EXPECT_FALSE(sim.interfaceExists("utun99"));
 }
@@ -146,21 +147,23 @@ TEST_F(VpnEndToEndTest, TheConnectionButtonConnectsAndDisconnectsThroughTheDaemo
           .importFromUri(QStringLiteral(
               " vless://b831381d-6324-4d53-ad4f-8cda48b30811@192.0.2.10:443?pbk=key&sni=a.example#A\n"))));
   ConnectionNotifier& connection = app.read(connectionProvider);
-  std::vector<std::string> seen;
+  std::vector<VpnConnectionState::Ptr> seen;
   QObject::connect(&connection, &ConnectionNotifier::stateChanged,
-                   [&] { seen.push_back(brief(connection.state())); });
+                   [&] { seen.push_back(connection.state()); });
 
   QCoro::waitFor(connection.toggleConnection());
   ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() >= 4; }, 10000));
-  EXPECT_EQ(seen, (std::vector<std::string>{"VpnStatus.connecting", "VpnStatus.connecting",
-                                            "VpnStatus.connected", "VpnStatus.connected"}));
+  EXPECT_EQ(briefsWithoutTicks(seen),
+            (std::vector<std::string>{"VpnStatus.connecting", "VpnStatus.connecting", "VpnStatus.connected",
+                                      "VpnStatus.connected"}));
   EXPECT_FALSE(sim.running("tun2socks").empty());
 
   seen.clear();
   QCoro::waitFor(connection.toggleConnection());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() >= 4; }, 10000));
-  EXPECT_EQ(seen, (std::vector<std::string>{"VpnStatus.disconnecting", "VpnStatus.disconnecting",
-                                            "VpnStatus.disconnected", "VpnStatus.disconnected"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return briefsWithoutTicks(seen).size() >= 4; }, 10000));
+  EXPECT_EQ(briefsWithoutTicks(seen),
+            (std::vector<std::string>{"VpnStatus.disconnecting", "VpnStatus.disconnecting",
+                                      "VpnStatus.disconnected", "VpnStatus.disconnected"}));
   EXPECT_EQ(connection.state(), VpnConnectionState::initial());
   EXPECT_TRUE(QTest::qWaitFor([&] { return sim.running("tun2socks").empty(); }, 5000));
 }
