@@ -1,0 +1,3 @@
+#include "platform/window_chrome.h"
+
+void hideTitleBar(QWindow&) {}

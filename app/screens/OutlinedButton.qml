@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls
+import Ostrivel
+
+// The outlined button: violet text in a thin frame. Screen readers can press it, and it is named
+// by its label.
+Button {
+    id: button
+
+    implicitHeight: Theme.buttonHeight
+    topInset: 0
+    bottomInset: 0
+    font.pixelSize: Theme.text.labelLarge.size
+    font.weight: Theme.text.labelLarge.weight
+    Accessible.name: text
+    Accessible.onPressAction: if (enabled) clicked()
+
+    contentItem: Label {
+        text: button.text
+        font: button.font
+        color: Theme.colors.outlinedButtonText
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+
+    background: Rectangle {
+        radius: Theme.buttonRadius
+        color: button.down ? Theme.colors.accentTint : "transparent"
+        border.width: Theme.borderWidth
+        border.color: Theme.colors.outlinedButtonBorder
+    }
+}

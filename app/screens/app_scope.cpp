@@ -1,0 +1,63 @@
+#include "screens/app_scope.h"
+
+#include <QJSEngine>
+
+#include "providers/locale_notifier.h"
+#include "providers/providers.h"
+#include "providers/service_ready.h"
+#include "providers/theme_mode_notifier.h"
+#include "screens/gate_services.h"
+#include "screens/app_strings.h"
+#include "screens/theme.h"
+#include "services/service_installer.h"
+#include "services/service_ipc.h"
+
+namespace {
+
+AppScope* g_current = nullptr;
+
+template <class T>
+T* keptByCpp(T* object) {
+  QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+  return object;
+}
+
+}  // namespace
+
+AppScope::AppScope(ProviderContainer& container, std::unique_ptr<GateServices> gateServices, QObject* parent)
+    : QObject(parent), m_container(container), m_gateServices(std::move(gateServices)) {
+  Q_ASSERT(!g_current);
+  g_current = this;
+}
+
+AppScope::~AppScope() {
+  g_current = nullptr;
+}
+
+AppScope& AppScope::current() {
+  if (!g_current) qFatal("No AppScope: make one over the provider container before loading QML");
+  return *g_current;
+}
+
+AppScope* AppScope::create(QQmlEngine*, QJSEngine*) { return keptByCpp(&current()); }
+
+Theme* AppScope::theme() {
+  if (!m_theme) m_theme = std::make_unique<Theme>(m_container.read(themeModeProvider));
+  return keptByCpp(m_theme.get());
+}
+
+Strings* AppScope::strings() {
+  if (!m_strings) m_strings = std::make_unique<Strings>(m_container.read(localeProvider));
+  return keptByCpp(m_strings.get());
+}
+
+ServiceGateModel* AppScope::serviceGate() {
+  if (!m_serviceGate) {
+    if (!m_gateServices) {
+      m_gateServices = std::make_unique<DaemonGateServices>(m_container.read(serviceInstallerProvider),
+                                                            m_container.read(serviceIpcProvider));
+    }
+    m_serviceGate = std::make_unique<ServiceGateModel>(*m_gateServices, m_container.read(serviceReadyProvider));
+  }
+  return keptByCpp(m_serviceGate.get());
+}
