@@ -1,11 +1,19 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <chrono>
 #include <memory>
 #include <optional>
 
+// In a namespace of its own so that its names reach Qt's meta-object system (and QML) without
+// making the core depend on QtQml.
+namespace vpn {
+Q_NAMESPACE
 enum class VpnStatus { disconnected, connecting, connected, disconnecting };
+Q_ENUM_NS(VpnStatus)
+}  // namespace vpn
+using vpn::VpnStatus;
 
 // "VpnStatus.connected" and so on; for diagnostics only.
 QString toString(VpnStatus status);

@@ -26,6 +26,10 @@ QCoro::Task<> ConnectionNotifier::toggleConnection() {
   }
 }
 
+qint64 ConnectionNotifier::connectedSeconds() const {
+  return std::chrono::duration_cast<std::chrono::seconds>(m_state->connectionDuration()).count();
+}
+
 VpnConnectionState::Ptr ConnectionNotifier::clearError() {
   setState(m_state->copyWith({.errorMessage = std::nullopt}));
   return m_state;

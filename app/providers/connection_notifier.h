@@ -10,14 +10,25 @@ class VpnService;
 
 // The connection state the screens show. It takes over every state the VPN service publishes and
 // turns the connection button's press into a connect or a disconnect.
+//
+// The flat properties show the current state's fields to bindings; C++ code uses `state()`, whose
+// identity tells one state from the next.
 class ConnectionNotifier : public QObject {
   Q_OBJECT
+  Q_PROPERTY(vpn::VpnStatus status READ status NOTIFY stateChanged)
+  // Whole seconds of the connected time.
+  Q_PROPERTY(qint64 connectedSeconds READ connectedSeconds NOTIFY stateChanged)
+  // Empty when there is no message.
+  Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
 
  public:
   // Starts from the initial state, not from the service's current one.
   ConnectionNotifier(VpnService& service, ProviderContainer& container, QObject* parent = nullptr);
 
   const VpnConnectionState::Ptr& state() const { return m_state; }
+  VpnStatus status() const { return m_state->status(); }
+  qint64 connectedSeconds() const;
+  QString errorMessage() const { return m_state->errorMessage().value_or(QString()); }
 
   // Connected or connecting: disconnect. Otherwise connect with the stored profile when there is a
   // valid one, else nothing at all. Completes when the service's connect or disconnect has.

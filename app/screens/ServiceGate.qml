@@ -2,7 +2,8 @@ import QtQuick
 import Ostrivel
 
 // The first page: a spinner while the start-up check runs, else the setup view; once the daemon
-// is connected, the home screen in the same place for the rest of the run.
+// is connected, the home screen in the same place for the rest of the run. The home screen is
+// made only then, so the state behind it is made on first use.
 Item {
     id: gate
 
@@ -10,34 +11,19 @@ Item {
 
     objectName: Names.serviceGate
 
+    Spinner {
+        objectName: Names.gateSpinner
+        anchors.centerIn: parent
+        visible: gate.model.view === ServiceGateModel.Checking
+    }
+    GateSetupView {
+        anchors.fill: parent
+        visible: gate.model.view === ServiceGateModel.Setup
+        model: gate.model
+    }
     Loader {
         anchors.fill: parent
-        sourceComponent: gate.model.view === ServiceGateModel.Home ? home
-                       : gate.model.view === ServiceGateModel.Checking ? checking : setup
-    }
-
-    Component {
-        id: checking
-
-        Item {
-            Spinner {
-                objectName: Names.gateSpinner
-                anchors.centerIn: parent
-            }
-        }
-    }
-
-    Component {
-        id: setup
-
-        GateSetupView {
-            model: gate.model
-        }
-    }
-
-    Component {
-        id: home
-
-        ReadyPlaceholder {}
+        active: gate.model.view === ServiceGateModel.Home
+        sourceComponent: ReadyPlaceholder {}
     }
 }

@@ -39,6 +39,8 @@ QString typeOf(const ordered_json& command) {
 ServiceIpc::ServiceIpc(QHostAddress host, quint16 port, Timing timing, QObject* parent)
     : QObject(parent), m_host(std::move(host)), m_port(port), m_timing(timing) {
   m_reconnectTimer.setSingleShot(true);
+  // The waits are whole seconds (1, 2, 4, ...), not 5% less as a coarse timer may make them.
+  m_reconnectTimer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&m_reconnectTimer, &QTimer::timeout, this, [this] {
     if (m_disposed) return;
     // Doubled before the attempt starts, so that its failure, however soon it comes, schedules

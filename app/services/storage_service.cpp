@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include "services/failure.h"
+
 namespace {
 const QString kProfileKey = QStringLiteral("vless_profile");
 const QString kLocaleKey = QStringLiteral("locale");
@@ -39,7 +41,10 @@ void StorageService::persist(const QString& key) {
   // QSettings would write later, at the latest when it is destroyed; a crash before then would lose
   // the user's change.
   prefs().sync();
-  if (prefs().status() != QSettings::NoError) qWarning().noquote() << "[Storage] Write failed: " + key;
+  if (prefs().status() == QSettings::NoError) return;
+  qWarning().noquote() << "[Storage] Write failed: " + key;
+  // Reported to the caller: a value that was not written must not pass for a saved one.
+  throw Failure::system(QStringLiteral("cannot write ") + prefs().fileName());
 }
 
 QCoro::Task<std::optional<VlessProfile>> StorageService::loadProfile() {

@@ -11,7 +11,8 @@
 // The app's only persistent state: the server profile, the interface language and the light/dark
 // choice, kept as strings in the platform's preference store (QSettings in its native format: the
 // preferences plist on macOS). Every operation completes once the store has written or read the
-// value; a write is on disk when its task finishes.
+// value; a write is on disk when its task finishes, and one that cannot be written fails with a
+// `Failure` naming the file.
 class StorageService {
  public:
   // The application's own store, named after QCoreApplication's organisation and application.

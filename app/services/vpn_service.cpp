@@ -64,6 +64,9 @@ std::optional<QString> textOf(const ordered_json& event, const char* key) {
 }  // namespace
 
 VpnService::VpnService(ServiceIpc* ipc, QObject* parent) : QObject(parent), m_ipc(ipc) {
+  // A coarse timer fires up to 5% early or late: a tick one second after the connect would see
+  // 0.95 s and the screen would repeat or skip whole seconds. A precise one keeps its period.
+  m_durationTimer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&m_durationTimer, &QTimer::timeout, this, [this] {
     if (!m_connectTime) return;
     const auto elapsed =

@@ -1,0 +1,10 @@
+// Entry point for tests that need Qt's GUI side (fonts, windows): one QGuiApplication for the run.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
