@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <iostream>
 
 #include "providers/provider_container.h"
@@ -25,9 +26,20 @@ QStringList promptCommands() {
   if (!log.open(QIODevice::ReadOnly)) return commands;
   while (!log.atEnd()) {
     const QJsonArray call = QJsonDocument::fromJson(log.readLine()).array();
-    if (call.size() == 3 && call.at(0).toString() == QLatin1String("osascript")) commands << call.at(2).toString().trimmed();
+    if (call.size() == 3 && call.at(0).toString() == QLatin1String("osascript"))
+      commands << call.at(2).toString().trimmed();
   }
   return commands;
+}
+
+// The program the installed launchd job runs: the first string of ProgramArguments.
+QString installedDaemon() {
+  QFile plist(qEnvironmentVariable("OSTRIVEL_SYSTEM_ROOT") +
+              QStringLiteral("/Library/LaunchDaemons/com.ostrivel.daemon.plist"));
+  if (!plist.open(QIODevice::ReadOnly)) return {};
+  static const QRegularExpression program(
+      QStringLiteral("<key>ProgramArguments</key>\\s*<array>\\s*<string>([^<]*)</string>"));
+  return program.match(QString::fromUtf8(plist.readAll())).captured(1);
 }
 
 }  // namespace
@@ -81,11 +93,19 @@ void DemoFlow::startSetup() {
 void DemoFlow::administratorPrompt() {
   m_screen.waitUntil([] { return !promptCommands().isEmpty(); }, kInstallTimeout,
                      QStringLiteral("the administrator prompt"));
-  say(QStringLiteral("state: administrator prompt accepted (simulated); it ran: ") + promptCommands().first());
+  say(QStringLiteral("state: administrator prompt accepted (simulated); it ran: ") +
+      promptCommands().first());
 }
 
 void DemoFlow::home() {
   m_screen.waitToShow(ObjectNames::readyPage(), kInstallTimeout);
+  // Whatever the installer writes or copies must stay inside the system root of this run.
+  const QString daemon = installedDaemon();
+  if (!daemon.startsWith(qEnvironmentVariable("OSTRIVEL_SYSTEM_ROOT") + QLatin1Char('/')))
+    throw ScreenDriver::StepFailed(
+        QStringLiteral("the launchd job runs a daemon outside the system root: \"%1\"")
+            .arg(daemon)
+            .toStdString());
   m_screen.pause(500ms);
-  reached(QStringLiteral("home (the daemon runs, launched by the simulated launchd)"), QStringLiteral("home"));
+  reached(QStringLiteral("home (launchd runs the daemon from %1)").arg(daemon), QStringLiteral("home"));
 }

@@ -72,10 +72,13 @@ QQuickItem& ScreenDriver::waitForItem(const QString& objectName, std::chrono::mi
 }
 
 void ScreenDriver::waitUntilGone(const QString& objectName, std::chrono::milliseconds timeout) {
-  waitUntil([&] { return !isShowing(objectName); }, timeout, QStringLiteral("\"%1\" going away").arg(objectName));
+  waitUntil([&] { return !isShowing(objectName); }, timeout,
+            QStringLiteral("\"%1\" going away").arg(objectName));
 }
 
-void ScreenDriver::pause(std::chrono::milliseconds duration) { QTest::qWait(static_cast<int>(duration.count())); }
+void ScreenDriver::pause(std::chrono::milliseconds duration) {
+  QTest::qWait(static_cast<int>(duration.count()));
+}
 
 void ScreenDriver::click(const QString& objectName, std::chrono::milliseconds timeout) {
   waitUntil(
@@ -92,14 +95,16 @@ void ScreenDriver::click(const QString& objectName, std::chrono::milliseconds ti
 void ScreenDriver::type(const QString& objectName, const QString& text, std::chrono::milliseconds timeout) {
   QQuickItem& item = waitForItem(objectName, timeout);
   item.forceActiveFocus(Qt::MouseFocusReason);
-  waitUntil([&] { return item.hasActiveFocus(); }, timeout, QStringLiteral("\"%1\" taking the focus").arg(objectName));
+  waitUntil([&] { return item.hasActiveFocus(); }, timeout,
+            QStringLiteral("\"%1\" taking the focus").arg(objectName));
   // One key per character, as typed; the window's text fields take the text of each key press.
   for (const char c : text.toLatin1()) QTest::keyClick(&m_window, c);
 }
 
 QString ScreenDriver::screenshot(const QString& name) {
   const QString path =
-      QDir(m_screenshotDir).filePath(QStringLiteral("%1-%2.png").arg(++m_shots, 2, 10, QLatin1Char('0')).arg(name));
+      QDir(m_screenshotDir)
+          .filePath(QStringLiteral("%1-%2.png").arg(++m_shots, 2, 10, QLatin1Char('0')).arg(name));
   const QImage image = m_window.grabWindow();
   if (image.isNull() || !image.save(path))
     throw StepFailed(QStringLiteral("could not save the screenshot %1").arg(path).toStdString());

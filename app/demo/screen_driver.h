@@ -28,7 +28,8 @@ class ScreenDriver {
   // Waits until no visible item has this objectName.
   void waitUntilGone(const QString& objectName, std::chrono::milliseconds timeout);
   // Runs the event loop until `condition` holds; `what` says what was awaited in the failure.
-  void waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout, const QString& what);
+  void waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+                 const QString& what);
   // Lets the event loop run for a while, so animations settle before a screenshot.
   void pause(std::chrono::milliseconds duration);
 

@@ -22,8 +22,8 @@ QString installBundle(const QString& prefix) {
   QProcess cmake;
   cmake.setProcessChannelMode(QProcess::MergedChannels);
   cmake.start(QStringLiteral(OSTRIVEL_CMAKE_COMMAND),
-              {QStringLiteral("--install"), QStringLiteral(OSTRIVEL_BUILD_DIR), QStringLiteral("--prefix"), prefix,
-               QStringLiteral("--component"), QStringLiteral("bundle")});
+              {QStringLiteral("--install"), QStringLiteral(OSTRIVEL_BUILD_DIR), QStringLiteral("--prefix"),
+               prefix, QStringLiteral("--component"), QStringLiteral("bundle")});
   if (!cmake.waitForFinished(60'000) || cmake.exitStatus() != QProcess::NormalExit || cmake.exitCode() != 0)
     return QStringLiteral("cmake --install failed: ") + QString::fromLocal8Bit(cmake.readAll()) +
            cmake.errorString();
