@@ -12,7 +12,8 @@ AppShell::AppShell(TitleBarStyle titleBarStyle) : m_titleBarStyle(titleBarStyle)
 bool AppShell::start() {
   fonts::loadIconFont();
   // The controls' own look; every colour and size comes from Theme.
-  QQuickStyle::setStyle(QStringLiteral("Material"));
+  // Set once per process: Controls take the style when they first load.
+  if (QQuickStyle::name().isEmpty()) QQuickStyle::setStyle(QStringLiteral("Material"));
   // No translation catalogue is installed, so the toolkit's own texts stay English whatever
   // language the app shows.
   m_engine.addImportPath(QStringLiteral("qrc:/"));

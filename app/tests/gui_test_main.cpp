@@ -5,6 +5,8 @@
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
+  QCoreApplication::setOrganizationName(QStringLiteral("Ostrivel"));
+  QCoreApplication::setApplicationName(QStringLiteral("Ostrivel"));
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
