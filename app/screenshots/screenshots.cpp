@@ -1,0 +1,141 @@
+// Draws one named scene of the real app and saves the window as a PNG:
+//   ostrivel_screenshots <scene> <light|dark> <file.png>
+// Run under Xvfb with the simulated macOS tools first on PATH (scripts/screenshots does both).
+// A scene is a stored language and a way to drive the gate; add one to `scenes()` to get a new
+// picture.
+#include <QCoroSignal>
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+#include <functional>
+#include <map>
+
+#include "providers/provider_container.h"
+#include "providers/providers.h"
+#include "screens/app_scope.h"
+#include "screens/app_shell.h"
+#include "screens/gate_services.h"
+#include "services/service_installer.h"
+#include "services/service_ipc.h"
+#include "services/storage_service.h"
+
+Q_IMPORT_QML_PLUGIN(OstrivelPlugin)
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Stands in for a call that takes as long as the picture needs: it never answers.
+class Held : public QObject {
+  Q_OBJECT
+ signals:
+  void never();
+};
+
+// The real installer on a private folder for the answers a scene does not hold back.
+class SceneServices final : public GateServices {
+ public:
+  SceneServices(ServiceInstaller& installer, ServiceIpc& ipc, bool holdCheck, bool holdInstall)
+      : m_real(installer, ipc), m_holdCheck(holdCheck), m_holdInstall(holdInstall) {}
+
+  QCoro::Task<bool> ensureReady() override {
+    if (m_holdCheck) co_await qCoro(&m_held, &Held::never);
+    co_return co_await m_real.ensureReady();
+  }
+  QCoro::Task<bool> install() override {
+    if (m_holdInstall) co_await qCoro(&m_held, &Held::never);
+    co_return co_await m_real.install();
+  }
+  QCoro::Task<bool> start() override { return m_real.start(); }
+  QCoro::Task<bool> connect() override { return m_real.connect(); }
+
+ private:
+  DaemonGateServices m_real;
+  Held m_held;
+  bool m_holdCheck;
+  bool m_holdInstall;
+};
+
+struct Scene {
+  QString language;
+  bool holdCheck = false;
+  bool holdInstall = false;
+  // Presses the install button once the setup view shows.
+  bool pressInstall = false;
+  // What the scene waits for before the picture.
+  std::function<bool(ServiceGateModel&)> ready;
+};
+
+bool settledOnSetup(ServiceGateModel& gate) { return gate.view() == ServiceGateModel::View::Setup; }
+
+const std::map<QString, Scene>& scenes() {
+  static const std::map<QString, Scene> all{
+      {QStringLiteral("gate-spinner"),
+       {QStringLiteral("ja"), true, false, false,
+        [](ServiceGateModel& g) { return g.view() == ServiceGateModel::View::Checking; }}},
+      {QStringLiteral("setup-ja"), {QStringLiteral("ja"), false, false, false, settledOnSetup}},
+      {QStringLiteral("setup-en"), {QStringLiteral("en"), false, false, false, settledOnSetup}},
+      {QStringLiteral("setup-zh"), {QStringLiteral("zh"), false, false, false, settledOnSetup}},
+      // The simulated prompt is cancelled (scripts/screenshots sets the flag for this scene).
+      {QStringLiteral("setup-error"),
+       {QStringLiteral("en"), false, false, true, [](ServiceGateModel& g) { return g.hasError(); }}},
+      {QStringLiteral("setup-busy"),
+       {QStringLiteral("en"), false, true, true, [](ServiceGateModel& g) { return g.installing(); }}},
+  };
+  return all;
+}
+
+void plainFrame(QWindow&) {}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  QCoreApplication::setOrganizationName(QStringLiteral("Ostrivel"));
+  QCoreApplication::setApplicationName(QStringLiteral("Ostrivel"));
+  const QStringList args = app.arguments();
+  if (args.size() != 4 || !scenes().contains(args[1])) {
+    qCritical("usage: ostrivel_screenshots <scene> <light|dark> <file.png>");
+    return 2;
+  }
+  const Scene& scene = scenes().at(args[1]);
+
+  // A private preference store holding the scene's language and theme, as an earlier run left them.
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+  {
+    StorageService earlierRun;
+    QCoro::waitFor(earlierRun.saveLocale(scene.language));
+    QCoro::waitFor(earlierRun.saveThemeMode(args[2]));
+  }
+  QDir().mkpath(home.filePath(QStringLiteral("LaunchDaemons")));
+  ServiceInstaller installer({.launchDaemonsDir = home.filePath(QStringLiteral("LaunchDaemons")),
+                              .tempDir = home.path(),
+                              .probePort = 1});
+  ServiceIpc ipc(QHostAddress(QHostAddress::LocalHost), 1);
+
+  ProviderContainer container;
+  AppScope scope(container, std::make_unique<SceneServices>(installer, ipc, scene.holdCheck, scene.holdInstall));
+  AppShell shell(&plainFrame);
+  if (!shell.start()) return 1;
+
+  ServiceGateModel& gate = *scope.serviceGate();
+  if (scene.pressInstall) {
+    if (!QTest::qWaitFor([&] { return settledOnSetup(gate); }, 10000)) return 1;
+    gate.installService();
+  }
+  if (!QTest::qWaitFor([&] { return scene.ready(gate); }, 20000)) {
+    qCritical("scene %s never got ready", qPrintable(args[1]));
+    return 1;
+  }
+  // Let the window draw the state (and the fonts settle) before the picture.
+  QTest::qWait(400);
+  const bool saved = shell.window()->grabWindow().save(args[3]);
+  ipc.dispose();
+  return saved ? 0 : 1;
+}
+
+#include "screenshots.moc"

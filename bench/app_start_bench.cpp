@@ -1,0 +1,134 @@
+// The app's start: from process start to the first frame on screen, and RSS after it, with the
+// service gate showing; then the CPU the idle setup view uses. Each run is a fresh process (this
+// program started again with --child) so nothing is warm but the system's file cache.
+//   build/bin/app_start_bench offscreen
+//   xvfb-run -a build/bin/app_start_bench xcb
+#include <sys/resource.h>
+#include <time.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "providers/provider_container.h"
+#include "screens/app_scope.h"
+#include "screens/app_shell.h"
+#include "screens/gate_services.h"
+#include "services/service_installer.h"
+#include "services/service_ipc.h"
+
+Q_IMPORT_QML_PLUGIN(OstrivelPlugin)
+
+namespace {
+
+constexpr int kRuns = 9;
+
+qint64 monotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+long rssKib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+double cpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+void plainFrame(QWindow&) {}
+
+// The real start-up path of main, with the gate's installer on a private folder and the daemon
+// client on a port where nothing answers, so the gate settles on the setup view.
+int child() {
+  int argc = 1;
+  char name[] = "app_start_bench";
+  char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+  QCoreApplication::setOrganizationName(QStringLiteral("OstrivelBench"));
+  QCoreApplication::setApplicationName(QStringLiteral("OstrivelBench"));
+  QTemporaryDir home;
+  ServiceInstaller installer({.launchDaemonsDir = home.path(), .tempDir = home.path(), .probePort = 1});
+  ServiceIpc ipc(QHostAddress(QHostAddress::LocalHost), 1);
+
+  ProviderContainer container;
+  AppScope scope(container, std::make_unique<DaemonGateServices>(installer, ipc));
+  AppShell shell(&plainFrame);
+  qint64 firstFrame = 0;
+  if (!shell.start()) return 1;
+  QObject::connect(shell.window(), &QQuickWindow::frameSwapped, [&] {
+    if (!firstFrame) firstFrame = monotonicNs();
+  });
+  if (!QTest::qWaitFor([&] { return firstFrame != 0; }, 10000)) return 1;
+  const long rss = rssKib();
+
+  // Idle: the setup view with nothing moving.
+  if (!QTest::qWaitFor([&] { return scope.serviceGate()->view() == ServiceGateModel::View::Setup; }, 10000)) return 1;
+  QTest::qWait(500);
+  const double before = cpuMs();
+  QTest::qWait(2000);
+  const double idle = cpuMs() - before;
+  ipc.dispose();
+  std::printf("%lld %ld %.2f\n", static_cast<long long>(firstFrame), rss, idle);
+  return 0;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--child") return child();
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: app_start_bench <offscreen|xcb>\n");
+    return 2;
+  }
+  std::vector<double> firstFrameMs, rssMib, idleCpuMs;
+  for (int run = 0; run < kRuns; ++run) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLocal8Bit(argv[1]));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    const qint64 started = monotonicNs();
+    process.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--child")});
+    process.waitForFinished(60000);
+    long long frame = 0;
+    long rss = 0;
+    double idle = 0;
+    if (process.exitCode() != 0 ||
+        std::sscanf(process.readAllStandardOutput().constData(), "%lld %ld %lf", &frame, &rss, &idle) != 3) {
+      std::fprintf(stderr, "run %d failed: %s\n", run, process.readAllStandardError().constData());
+      return 1;
+    }
+    firstFrameMs.push_back((frame - started) / 1e6);
+    rssMib.push_back(rss / 1024.0);
+    idleCpuMs.push_back(idle);
+  }
+  std::printf("platform %s, %d runs (medians)\n", argv[1], kRuns);
+  std::printf("  process start to first frame: %.0f ms (target <= 200)\n", median(firstFrameMs));
+  std::printf("  RSS after the first frame:     %.1f MiB (target <= 70 offscreen)\n", median(rssMib));
+  std::printf("  CPU while the setup view idles for 2 s: %.1f ms\n", median(idleCpuMs));
+  return 0;
+}
