@@ -24,6 +24,10 @@ Item {
     Loader {
         anchors.fill: parent
         active: gate.model.view === ServiceGateModel.Home
-        sourceComponent: ReadyPlaceholder {}
+        sourceComponent: HomeScreen {
+            model: App.home
+            importModel: App.importDialog
+            settingsModel: App.settings
+        }
     }
 }

@@ -1,8 +1,13 @@
 #include "screens/app_scope.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJSEngine>
+#include <QMimeData>
 
+#include "providers/connection_notifier.h"
 #include "providers/locale_notifier.h"
+#include "providers/profile_notifier.h"
 #include "providers/providers.h"
 #include "providers/service_ready.h"
 #include "providers/theme_mode_notifier.h"
@@ -60,4 +65,35 @@ ServiceGateModel* AppScope::serviceGate() {
     m_serviceGate = std::make_unique<ServiceGateModel>(*m_gateServices, m_container.read(serviceReadyProvider));
   }
   return keptByCpp(m_serviceGate.get());
+}
+
+HomeViewModel* AppScope::home() {
+  if (!m_home) {
+    m_home = std::make_unique<HomeViewModel>(m_container.read(connectionProvider), m_container.read(profileProvider),
+                                             m_container.read(localeProvider), m_container.read(themeModeProvider));
+  }
+  return keptByCpp(m_home.get());
+}
+
+ImportViewModel* AppScope::importDialog() {
+  if (!m_importDialog) {
+    const auto clipboardText = []() -> std::optional<QString> {
+      const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+      if (!data || !data->hasText()) return std::nullopt;
+      return data->text();
+    };
+    m_importDialog = std::make_unique<ImportViewModel>(m_container.read(profileProvider),
+                                                       m_container.read(localeProvider), clipboardText);
+  }
+  return keptByCpp(m_importDialog.get());
+}
+
+SettingsViewModel* AppScope::settings() {
+  if (!m_settings) {
+    if (!m_uninstaller) {
+      m_uninstaller = [&installer = m_container.read(serviceInstallerProvider)] { return installer.uninstall(); };
+    }
+    m_settings = std::make_unique<SettingsViewModel>(m_container.read(profileProvider), m_uninstaller);
+  }
+  return keptByCpp(m_settings.get());
 }

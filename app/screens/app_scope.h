@@ -5,7 +5,10 @@
 #include <memory>
 
 #include "screens/gate_services.h"
+#include "screens/home_view_model.h"
+#include "screens/import_view_model.h"
 #include "screens/service_gate_model.h"
+#include "screens/settings_view_model.h"
 
 class ProviderContainer;
 class Strings;
@@ -22,6 +25,9 @@ class AppScope : public QObject {
   QML_NAMED_ELEMENT(App)
   QML_SINGLETON
   Q_PROPERTY(ServiceGateModel* serviceGate READ serviceGate CONSTANT)
+  Q_PROPERTY(HomeViewModel* home READ home CONSTANT)
+  Q_PROPERTY(ImportViewModel* importDialog READ importDialog CONSTANT)
+  Q_PROPERTY(SettingsViewModel* settings READ settings CONSTANT)
 
  public:
   // `gateServices` replaces the container's installer and daemon client for the gate (tests and
@@ -38,6 +44,13 @@ class AppScope : public QObject {
   Theme* theme();
   Strings* strings();
   ServiceGateModel* serviceGate();
+  HomeViewModel* home();
+  ImportViewModel* importDialog();
+  SettingsViewModel* settings();
+
+  // Replaces the container's installer for the settings panel's uninstall (tests and screenshots
+  // point it at a simulated machine). Call before QML first asks for the panel.
+  void setUninstaller(SettingsViewModel::Uninstaller uninstall) { m_uninstaller = std::move(uninstall); }
 
  private:
   ProviderContainer& m_container;
@@ -45,4 +58,8 @@ class AppScope : public QObject {
   std::unique_ptr<Theme> m_theme;
   std::unique_ptr<Strings> m_strings;
   std::unique_ptr<ServiceGateModel> m_serviceGate;
+  SettingsViewModel::Uninstaller m_uninstaller;
+  std::unique_ptr<HomeViewModel> m_home;
+  std::unique_ptr<ImportViewModel> m_importDialog;
+  std::unique_ptr<SettingsViewModel> m_settings;
 };

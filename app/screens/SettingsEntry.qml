@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ostrivel
+
+// One compact row of the settings: icon and text, no side inset, the whole width pressable.
+ItemDelegate {
+    id: entry
+
+    property string glyph
+    property color tint: Theme.colors.mainText
+
+    Layout.fillWidth: true
+    leftPadding: 0
+    rightPadding: 0
+    topPadding: 10
+    bottomPadding: 10
+    font.pixelSize: 14
+    Accessible.name: text
+    Accessible.onPressAction: if (enabled) clicked()
+
+    contentItem: Row {
+        spacing: 16
+
+        Icon {
+            anchors.verticalCenter: parent.verticalCenter
+            text: entry.glyph
+            size: 20
+            color: entry.tint
+        }
+        Label {
+            anchors.verticalCenter: parent.verticalCenter
+            text: entry.text
+            font: entry.font
+            color: entry.tint
+        }
+    }
+}

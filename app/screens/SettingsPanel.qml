@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ostrivel
+
+// The settings: delete the profile (only with a valid one), the website and its contact page,
+// uninstall the daemon, and the version line.
+ModalDialog {
+    id: panel
+
+    required property SettingsViewModel model
+
+    objectName: Names.settingsPanel
+    title: Strings.settings
+    glyph: Icons.settings
+    closeObjectName: Names.settingsClose
+    maxContentWidth: 380
+    onOpened: model.opened()
+    onClosed: model.closed()
+
+    Connections {
+        target: panel.model
+
+        function onCloseRequested() {
+            panel.close();
+        }
+    }
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        MenuSeparator { Layout.fillWidth: true; padding: 0 }
+        SettingsEntry {
+            objectName: Names.deleteEntry
+            visible: panel.model.showDelete
+            glyph: Icons.deleteOutline
+            text: Strings.deleteProfile
+            tint: "#DC2626"
+            onClicked: panel.model.deleteProfile()
+        }
+        MenuSeparator { Layout.fillWidth: true; padding: 0; visible: panel.model.showDelete }
+        SettingsEntry {
+            objectName: Names.websiteEntry
+            glyph: Icons.publicGlobe
+            text: Strings.website
+            onClicked: panel.model.openWebsite()
+        }
+        SettingsEntry {
+            objectName: Names.contactEntry
+            glyph: Icons.mailOutline
+            text: Strings.contact
+            onClicked: panel.model.openContact()
+        }
+        MenuSeparator { Layout.fillWidth: true; padding: 0 }
+        SettingsEntry {
+            objectName: Names.uninstallEntry
+            glyph: Icons.deleteForever
+            text: Strings.uninstallService
+            tint: Theme.colors.mutedText
+            onClicked: panel.model.uninstallService()
+        }
+        Label {
+            objectName: Names.versionText
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 16
+            text: panel.model.versionText
+            font.pixelSize: Theme.text.labelSmall.size
+            font.weight: Theme.text.labelSmall.weight
+            font.letterSpacing: Theme.text.labelSmall.letterSpacing
+            color: Theme.text.labelSmall.color
+        }
+    }
+}
