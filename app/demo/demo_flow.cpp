@@ -6,7 +6,11 @@
 #include <QRegularExpression>
 #include <iostream>
 
+#include "providers/connection_notifier.h"
+#include "providers/profile_notifier.h"
 #include "providers/provider_container.h"
+#include "providers/providers.h"
+#include "screens/home_view_model.h"
 #include "screens/object_names.h"
 
 using namespace std::chrono_literals;
@@ -16,6 +20,8 @@ namespace {
 // The installer's probes pause a second each and the gate waits two more before it connects.
 constexpr auto kInstallTimeout = 40s;
 constexpr auto kShowTimeout = 10s;
+// The daemon's bring-up and teardown, against the simulated tools.
+constexpr auto kConnectTimeout = 30s;
 
 void say(const QString& line) { std::cout << line.toStdString() << std::endl; }
 
@@ -53,6 +59,10 @@ int DemoFlow::run() {
     step(QStringLiteral("Start Setup"), [this] { startSetup(); });
     step(QStringLiteral("administrator prompt"), [this] { administratorPrompt(); });
     step(QStringLiteral("home"), [this] { home(); });
+    step(QStringLiteral("import a link"), [this] { importLink(); });
+    step(QStringLiteral("connect"), [this] { connect(); });
+    step(QStringLiteral("disconnect"), [this] { disconnect(); });
+    step(QStringLiteral("settings"), [this] { settings(); });
   } catch (const ScreenDriver::StepFailed&) {
     return 1;
   }
@@ -98,7 +108,7 @@ void DemoFlow::administratorPrompt() {
 }
 
 void DemoFlow::home() {
-  m_screen.waitToShow(ObjectNames::readyPage(), kInstallTimeout);
+  m_screen.waitToShow(ObjectNames::homeScreen(), kInstallTimeout);
   // Whatever the installer writes or copies must stay inside the system root of this run.
   const QString daemon = installedDaemon();
   if (!daemon.startsWith(qEnvironmentVariable("OSTRIVEL_SYSTEM_ROOT") + QLatin1Char('/')))
@@ -108,4 +118,79 @@ void DemoFlow::home() {
             .toStdString());
   m_screen.pause(500ms);
   reached(QStringLiteral("home (launchd runs the daemon from %1)").arg(daemon), QStringLiteral("home"));
+}
+
+void DemoFlow::importLink() {
+  m_screen.click(ObjectNames::importButton(), kShowTimeout);
+  m_screen.waitToShow(ObjectNames::importDialog(), kShowTimeout);
+  m_screen.type(ObjectNames::importField(), m_link, kShowTimeout);
+  m_screen.pause(300ms);
+  reached(QStringLiteral("import dialog with the sample link typed in"), QStringLiteral("import-typed"));
+  m_screen.click(ObjectNames::importConfirm(), kShowTimeout);
+  const ProfileNotifier& profile = m_container.read(profileProvider);
+  m_screen.waitUntil([&] { return profile.hasValidProfile(); }, kShowTimeout,
+                     QStringLiteral("a stored profile"));
+  m_screen.waitToShow(ObjectNames::importMessage(), kShowTimeout);
+  reached(
+      QStringLiteral("link imported: server %1, port %2").arg(profile.serverAddress()).arg(profile.port()),
+      QStringLiteral("imported"));
+  // The dialog closes itself a second after a successful import.
+  m_screen.waitUntilGone(ObjectNames::importDialog(), kShowTimeout);
+  m_screen.pause(500ms);
+  reached(QStringLiteral("home with a profile: ready to connect"), QStringLiteral("ready"));
+}
+
+void DemoFlow::connect() {
+  const ConnectionNotifier& connection = m_container.read(connectionProvider);
+  m_screen.click(ObjectNames::connectionButton(), kShowTimeout);
+  // The daemon's bring-up takes more than a second, so "connecting" is always seen.
+  m_screen.waitUntil([&] { return connection.status() == VpnStatus::connecting; }, kShowTimeout,
+                     QStringLiteral("the status \"connecting\""));
+  m_screen.waitToShow(ObjectNames::arcs(), kShowTimeout);
+  reached(QStringLiteral("connecting"), QStringLiteral("connecting"));
+  m_screen.waitUntil([&] { return connection.status() != VpnStatus::connecting; }, kConnectTimeout,
+                     QStringLiteral("the end of the bring-up"));
+  if (connection.status() != VpnStatus::connected)
+    throw ScreenDriver::StepFailed(QStringLiteral("the connect ended \"%1\" with the error \"%2\"")
+                                       .arg(toString(connection.status()), connection.errorMessage())
+                                       .toStdString());
+  m_screen.waitToShow(ObjectNames::timeBox(), kShowTimeout);
+  say(QStringLiteral("state: connected"));
+  // The connected time counts up on the screen, one second at a time.
+  for (const qint64 seconds : {1, 2, 3}) {
+    m_screen.waitUntil([&] { return timeShown() == HomeViewModel::formatDuration(seconds); }, kShowTimeout,
+                       QStringLiteral("the time box showing %1").arg(HomeViewModel::formatDuration(seconds)));
+    say(QStringLiteral("state: connected %1").arg(timeShown()));
+  }
+  reached(QStringLiteral("connected, the time counting: %1").arg(timeShown()), QStringLiteral("connected"));
+}
+
+void DemoFlow::disconnect() {
+  const ConnectionNotifier& connection = m_container.read(connectionProvider);
+  m_screen.click(ObjectNames::connectionButton(), kShowTimeout);
+  m_screen.waitUntil([&] { return connection.status() == VpnStatus::disconnected; }, kConnectTimeout,
+                     QStringLiteral("the status \"disconnected\""));
+  if (!connection.errorMessage().isEmpty())
+    throw ScreenDriver::StepFailed(QStringLiteral("the disconnect ended with the error \"%1\"")
+                                       .arg(connection.errorMessage())
+                                       .toStdString());
+  m_screen.waitUntilGone(ObjectNames::timeBox(), kShowTimeout);
+  m_screen.pause(500ms);
+  reached(QStringLiteral("disconnected"), QStringLiteral("disconnected"));
+}
+
+void DemoFlow::settings() {
+  m_screen.click(ObjectNames::settingsButton(), kShowTimeout);
+  m_screen.waitToShow(ObjectNames::settingsPanel(), kShowTimeout);
+  m_screen.waitToShow(ObjectNames::versionText(), kShowTimeout);
+  m_screen.pause(500ms);
+  reached(QStringLiteral("settings panel"), QStringLiteral("settings"));
+  m_screen.click(ObjectNames::settingsClose(), kShowTimeout);
+  m_screen.waitUntilGone(ObjectNames::settingsPanel(), kShowTimeout);
+  say(QStringLiteral("state: home again, settings closed"));
+}
+
+QString DemoFlow::timeShown() const {
+  const QObject* text = m_screen.showing(ObjectNames::timeText());
+  return text ? text->property("text").toString() : QString();
 }

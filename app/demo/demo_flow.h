@@ -27,6 +27,12 @@ class DemoFlow {
   void startSetup();
   void administratorPrompt();
   void home();
+  void importLink();
+  void connect();
+  void disconnect();
+  void settings();
+  // The connected time as the time box shows it.
+  QString timeShown() const;
 
   ScreenDriver& m_screen;
   ProviderContainer& m_container;

@@ -16,7 +16,7 @@ bool reallyVisible(const QQuickItem* item) {
 }
 
 // A popup (a dialog) is no item itself; it shows while its `visible` property holds.
-bool showing(const QObject* object) {
+bool onScreen(const QObject* object) {
   if (const auto* item = qobject_cast<const QQuickItem*>(object)) return reallyVisible(item);
   return object->property("visible").toBool();
 }
@@ -41,7 +41,7 @@ QObject* ScreenDriver::findShowing(const QString& objectName) const {
   // Dialogs and popups live on the window's overlay, which is part of its content item too.
   collect(m_window.contentItem(), objectName, found, seen);
   for (QObject* object : found) {
-    if (showing(object)) return object;
+    if (onScreen(object)) return object;
   }
   return nullptr;
 }

@@ -23,6 +23,8 @@ class ScreenDriver {
   void waitToShow(const QString& objectName, std::chrono::milliseconds timeout);
   // The visible item with this objectName, waiting up to `timeout` for it to show.
   QQuickItem& waitForItem(const QString& objectName, std::chrono::milliseconds timeout);
+  // The visible item or dialog with this objectName, or null.
+  QObject* showing(const QString& objectName) const { return findShowing(objectName); }
   // Whether an item or dialog with this objectName is visible now.
   bool isShowing(const QString& objectName) const;
   // Waits until no visible item has this objectName.
