@@ -14,8 +14,10 @@ ModalDialog {
     title: Strings.importTitle
     glyph: Icons.download
     closeObjectName: Names.importClose
-    onOpened: model.opened()
-    onClosed: model.closed()
+    // From the first frame of the opening to the first of the closing: a close asked for during
+    // either transition must reach the opening on screen.
+    onAboutToShow: model.opened()
+    onAboutToHide: model.closed()
 
     Connections {
         target: dialog.model

@@ -15,8 +15,10 @@ ModalDialog {
     glyph: Icons.settings
     closeObjectName: Names.settingsClose
     maxContentWidth: 380
-    onOpened: model.opened()
-    onClosed: model.closed()
+    // From the first frame of the opening to the first of the closing: a close asked for during
+    // either transition must reach the opening on screen.
+    onAboutToShow: model.opened()
+    onAboutToHide: model.closed()
 
     Connections {
         target: panel.model

@@ -130,7 +130,7 @@ TEST_F(AppWindowTest, SetupInTheStoredLanguageThenInstallLeadsToTheReadyPage) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return shows(ObjectNames::installSpinner()); }, 5000));
   EXPECT_FALSE(button->isEnabled());
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shows(ObjectNames::readyPage()); }, 30000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shows(ObjectNames::homeScreen()); }, 30000))
       << "error box: " << texts(item(ObjectNames::errorBox())).join(QLatin1Char('|')).toStdString();
   EXPECT_FALSE(shows(ObjectNames::setupView()));
   ASSERT_EQ(sim.calls("osascript").size(), 1u);

@@ -1,0 +1,191 @@
+// The whole app offscreen, driven by objectName like a user: the real screens, the real core, the
+// real daemon and the simulated macOS tools. Setup and install, an import through the dialog,
+// connect and disconnect, a failing bring-up in the banner, language and theme, deleting the
+// profile and uninstalling from the settings panel.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include "providers/provider_container.h"
+#include "providers/providers.h"
+#include "screens/app_scope.h"
+#include "screens/app_shell.h"
+#include "screens/gate_services.h"
+#include "screens/object_names.h"
+#include "services/service_installer.h"
+#include "services/service_ipc.h"
+#include "sim_platform.h"
+
+Q_IMPORT_QML_PLUGIN(OstrivelPlugin)
+
+namespace {
+
+using namespace std::chrono_literals;
+using N = ObjectNames;
+
+const QString kLink = QStringLiteral(
+    "vless://b831381d-6324-4d53-ad4f-8cda48b30811@192.0.2.10:443"
+    "?pbk=pubkey&sid=6ba85179&sni=www.example.com#Test");
+
+void plainFrame(QWindow&) {}
+
+void collect(QQuickItem* parent, std::vector<QQuickItem*>& out) {
+  for (QQuickItem* child : parent->childItems()) {
+    out.push_back(child);
+    collect(child, out);
+  }
+}
+
+class HomeEndToEnd : public testing::Test {
+ protected:
+  HomeEndToEnd() {
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QDir().mkpath(root.filePath(QStringLiteral("LaunchDaemons")));
+    sim.setGateway("10.1.2.3");
+    // The app's folder as shipped: the daemon with the outside programs beside it.
+    const QString simBin = QString::fromStdString(sim::SimPlatform::binDir().string());
+    QDir().mkpath(appDir());
+    QFile::link(qEnvironmentVariable("OSTRIVEL_BIN_DIR") + "/ostrivel-daemon", appDir() + "/ostrivel-daemon");
+    QFile::link(simBin + "/xray", appDir() + "/xray");
+    QFile::link(simBin + "/tun2socks", appDir() + "/tun2socks");
+  }
+  ~HomeEndToEnd() override { sim.stopAll(); }
+
+  QString appDir() const { return root.filePath(QStringLiteral("app")); }
+  QQuickWindow* window() const { return shell->window(); }
+  // Items of the window and of its open dialogs (which live in the window's overlay).
+  QQuickItem* item(const QString& name) const {
+    std::vector<QQuickItem*> all;
+    collect(window()->contentItem(), all);
+    for (QQuickItem* found : all) {
+      if (found->objectName() == name) return found;
+      // A dialog is a popup: its item in the window's overlay belongs to the named dialog.
+      if (found->inherits("QQuickPopupItem") && found->parent() && found->parent()->objectName() == name)
+        return found;
+    }
+    return nullptr;
+  }
+  bool shows(const QString& name) const {
+    QQuickItem* found = item(name);
+    if (!found || !found->isVisible()) return false;
+    for (QQuickItem* up = found; up; up = up->parentItem()) {
+      if (!up->isVisible() || up->opacity() == 0) return false;
+    }
+    return true;
+  }
+  bool waitShows(const QString& name, bool shown = true, int ms = 10000) const {
+    return QTest::qWaitFor([&] { return shows(name) == shown; }, ms);
+  }
+  QString text(const QString& name) const { return item(name)->property("text").toString(); }
+  void click(const QString& name) {
+    QQuickItem* target = item(name);
+    ASSERT_TRUE(target) << name.toStdString();
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(window(), Qt::LeftButton, {}, centre.toPoint());
+  }
+  HomeViewModel& home() { return *scope->home(); }
+
+  QTemporaryDir config;
+  QTemporaryDir root;
+  sim::SimPlatform sim;
+  ServiceInstaller installer{{.launchDaemonsDir = root.filePath(QStringLiteral("LaunchDaemons")),
+                              .tempDir = root.path(),
+                              .executableDir = root.filePath(QStringLiteral("app")),
+                              .probePause = 200ms}};
+  ProviderContainer container;
+  std::unique_ptr<AppScope> scope;
+  std::unique_ptr<AppShell> shell;
+};
+
+TEST_F(HomeEndToEnd, FromSetupToUninstall) {
+  scope = std::make_unique<AppScope>(
+      container, std::make_unique<DaemonGateServices>(installer, container.read(serviceIpcProvider)));
+  scope->setUninstaller([this] { return installer.uninstall(); });
+  shell = std::make_unique<AppShell>(&plainFrame);
+  ASSERT_TRUE(shell->start());
+
+  // Gate, setup, install, home: no profile yet.
+  ASSERT_TRUE(waitShows(N::installButton()));
+  click(N::installButton());
+  ASSERT_TRUE(waitShows(N::homeScreen(), true, 30000));
+  EXPECT_EQ(home().hintKey(), "noProfile");
+  EXPECT_FALSE(shows(N::serverBox()));
+  EXPECT_FALSE(shows(N::timeBox()));
+
+  // Import a link through the dialog; it closes itself a second later.
+  click(N::importButton());
+  ASSERT_TRUE(waitShows(N::importField()));
+  item(N::importField())->setProperty("text", QStringLiteral("  ") + kLink + QStringLiteral("\n"));
+  click(N::importConfirm());
+  ASSERT_TRUE(waitShows(N::importMessage()));
+  EXPECT_EQ(text(N::importMessage()), "接続情報をインポートしました");
+  ASSERT_TRUE(waitShows(N::importDialog(), false, 5000));
+  EXPECT_EQ(home().statusColor(), QColor(0x7C3AED));
+  EXPECT_TRUE(shows(N::serverBox()));
+  EXPECT_EQ(text(N::serverValue()), "192.0.2.10");
+
+  // Connect: orange with turning arcs, then green with the pulse and the counting time.
+  click(N::connectionButton());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shows(N::arcs()); }, 5000)) << home().statusKey().toStdString() << " pressable " << home().pressable() << " err " << home().errorMessage().toStdString();
+  EXPECT_EQ(home().statusColor(), QColor(0xFF9800));
+  ASSERT_TRUE(waitShows(N::pulseRing(), true, 30000));
+  EXPECT_EQ(home().statusColor(), QColor(0x00C853));
+  EXPECT_FALSE(shows(N::arcs()));
+  ASSERT_TRUE(waitShows(N::timeBox()));
+  EXPECT_EQ(text(N::timeText()), "00:00:00");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text(N::timeText()) == "00:00:01"; }, 3000));
+  const qreal width = item(N::timeText())->width();
+  EXPECT_TRUE(home().pulse()->running());
+  EXPECT_TRUE(sim.interfaceExists("utun99"));
+
+  // Disconnect.
+  click(N::connectionButton());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return home().statusKey() == "disconnected"; }, 30000));
+  EXPECT_FALSE(shows(N::timeBox()));
+  EXPECT_FALSE(shows(N::pulseRing()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !home().pulse()->running(); }, 2000));
+  EXPECT_GT(width, 0);
+
+  // A failing bring-up: its error in the banner, and the close mark removes it.
+  sim.failOn("ifconfig", "198.18.0.1");
+  click(N::connectionButton());
+  ASSERT_TRUE(waitShows(N::errorBanner(), true, 30000));
+  EXPECT_TRUE(home().errorMessage().startsWith("Exception: set tun ip: ")) << home().errorMessage().toStdString();
+  click(N::errorClose());
+  ASSERT_TRUE(waitShows(N::errorBanner(), false, 2000));
+  sim.clearFailures();
+
+  // English and dark.
+  click(N::langEn());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text(N::statusText()) == "Disconnected"; }, 2000));
+  EXPECT_EQ(text(N::hintText()), "Click to connect");
+  click(N::themeSwitch());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return home().themeSwitchTooltip() == "Light"; }, 2000));
+
+  // Delete the profile from the settings: the panel closes at once, the button turns grey.
+  click(N::settingsButton());
+  ASSERT_TRUE(waitShows(N::deleteEntry()));
+  click(N::deleteEntry());
+  ASSERT_TRUE(waitShows(N::settingsPanel(), false, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return home().hintKey() == "noProfile"; }, 2000));
+  EXPECT_EQ(home().statusColor(), QColor(0x8896AB));
+  EXPECT_EQ(text(N::hintText()), "Import connection info to start");
+
+  // Uninstall: awaited, then the panel closes; the home screen stays.
+  click(N::settingsButton());
+  ASSERT_TRUE(waitShows(N::uninstallEntry()));
+  EXPECT_FALSE(shows(N::deleteEntry()));
+  EXPECT_EQ(text(N::versionText()), "Ostrivel v1.0.0 (macOS)");
+  click(N::uninstallEntry());
+  ASSERT_TRUE(waitShows(N::settingsPanel(), false, 30000));
+  EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("LaunchDaemons/com.ostrivel.daemon.plist"))));
+  EXPECT_TRUE(shows(N::homeScreen()));
+}
+
+}  // namespace
