@@ -10,6 +10,7 @@
 #include "providers/profile_notifier.h"
 #include "providers/provider_container.h"
 #include "providers/providers.h"
+#include "screens/app_scope.h"
 #include "screens/home_view_model.h"
 #include "screens/object_names.h"
 
@@ -38,10 +39,14 @@ QStringList promptCommands() {
   return commands;
 }
 
+QString installedPlist() {
+  return qEnvironmentVariable("OSTRIVEL_SYSTEM_ROOT") +
+         QStringLiteral("/Library/LaunchDaemons/com.ostrivel.daemon.plist");
+}
+
 // The program the installed launchd job runs: the first string of ProgramArguments.
 QString installedDaemon() {
-  QFile plist(qEnvironmentVariable("OSTRIVEL_SYSTEM_ROOT") +
-              QStringLiteral("/Library/LaunchDaemons/com.ostrivel.daemon.plist"));
+  QFile plist(installedPlist());
   if (!plist.open(QIODevice::ReadOnly)) return {};
   static const QRegularExpression program(
       QStringLiteral("<key>ProgramArguments</key>\\s*<array>\\s*<string>([^<]*)</string>"));
@@ -101,14 +106,25 @@ void DemoFlow::startSetup() {
 }
 
 void DemoFlow::administratorPrompt() {
-  m_screen.waitUntil([] { return !promptCommands().isEmpty(); }, kInstallTimeout,
-                     QStringLiteral("the administrator prompt"));
+  m_screen.waitUntil([this] { return !promptCommands().isEmpty() || !gateError().isEmpty(); },
+                     kInstallTimeout, QStringLiteral("the administrator prompt"));
+  // The prompt ran the installation when the property list is in place.
+  m_screen.waitUntil([this] { return QFile::exists(installedPlist()) || !gateError().isEmpty(); },
+                     kInstallTimeout, QStringLiteral("the installation by the administrator prompt"));
+  if (!gateError().isEmpty())
+    throw ScreenDriver::StepFailed(
+        QStringLiteral("the setup view says \"%1\"").arg(gateError()).toStdString());
   say(QStringLiteral("state: administrator prompt accepted (simulated); it ran: ") +
       promptCommands().first());
 }
 
 void DemoFlow::home() {
-  m_screen.waitToShow(ObjectNames::homeScreen(), kInstallTimeout);
+  m_screen.waitUntil(
+      [this] { return m_screen.isShowing(ObjectNames::homeScreen()) || !gateError().isEmpty(); },
+      kInstallTimeout, QStringLiteral("the home screen"));
+  if (!gateError().isEmpty())
+    throw ScreenDriver::StepFailed(
+        QStringLiteral("the setup view says \"%1\"").arg(gateError()).toStdString());
   // Whatever the installer writes or copies must stay inside the system root of this run.
   const QString daemon = installedDaemon();
   if (!daemon.startsWith(qEnvironmentVariable("OSTRIVEL_SYSTEM_ROOT") + QLatin1Char('/')))
@@ -119,6 +135,8 @@ void DemoFlow::home() {
   m_screen.pause(500ms);
   reached(QStringLiteral("home (launchd runs the daemon from %1)").arg(daemon), QStringLiteral("home"));
 }
+
+QString DemoFlow::gateError() const { return AppScope::current().serviceGate()->error(); }
 
 void DemoFlow::importLink() {
   m_screen.click(ObjectNames::importButton(), kShowTimeout);

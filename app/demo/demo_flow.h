@@ -31,6 +31,8 @@ class DemoFlow {
   void connect();
   void disconnect();
   void settings();
+  // The failure the setup view shows, if any.
+  QString gateError() const;
   // The connected time as the time box shows it.
   QString timeShown() const;
 

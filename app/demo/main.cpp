@@ -42,6 +42,15 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // The scripted user presses Start Setup: the installer must meet the simulated tools and a
+  // private system root, never the machine's own.
+  if (qEnvironmentVariableIsEmpty("OSTRIVEL_SIM_STATE") ||
+      qEnvironmentVariableIsEmpty("OSTRIVEL_SYSTEM_ROOT")) {
+    std::cerr << "ostrivel_demo runs on the simulated platform only: start it with scripts/run --headless"
+              << std::endl;
+    return 2;
+  }
+
   // As in the app: the container outlives the scope, the scope outlives the window.
   ProviderContainer container;
   AppScope scope(container);
