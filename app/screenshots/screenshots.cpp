@@ -6,6 +6,7 @@
 #include <QCoroSignal>
 #include <QDir>
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,7 +21,10 @@
 #include "screens/gate_services.h"
 #include "services/service_installer.h"
 #include "services/service_ipc.h"
+#include "providers/profile_notifier.h"
+#include "providers/service_ready.h"
 #include "services/storage_service.h"
+#include "services/vpn_service.h"
 
 Q_IMPORT_QML_PLUGIN(OstrivelPlugin)
 
@@ -67,7 +71,24 @@ struct Scene {
   bool pressInstall = false;
   // What the scene waits for before the picture.
   std::function<bool(ServiceGateModel&)> ready;
+  // For the home screen's scenes: puts the holders into the scene's state once the home shows.
+  std::function<void(ProviderContainer&, AppScope&)> home = {};
 };
+
+const QString kLink = QStringLiteral(
+    "vless://b831381d-6324-4d53-ad4f-8cda48b30811@edge-gateway-01.tokyo.example-provider.net:443"
+    "?pbk=pubkey&sid=6ba85179&sni=www.example.com#Test");
+
+void importProfile(ProviderContainer& c) { QCoro::waitFor(c.read(profileProvider).importFromUri(kLink)); }
+
+void publish(ProviderContainer& c, VpnStatus status, std::chrono::seconds duration = {},
+             std::optional<QString> error = std::nullopt) {
+  emit c.read(vpnServiceProvider).stateStream(VpnConnectionState::make(status, duration, error));
+}
+
+Scene homeScene(const char* language, std::function<void(ProviderContainer&, AppScope&)> home) {
+  return {QString::fromUtf8(language), true, false, false, [](ServiceGateModel&) { return true; }, std::move(home)};
+}
 
 bool settledOnSetup(ServiceGateModel& gate) { return gate.view() == ServiceGateModel::View::Setup; }
 
@@ -88,6 +109,36 @@ const std::map<QString, Scene>& scenes() {
   return all;
 }
 
+const std::map<QString, Scene>& homeScenes() {
+  static const std::map<QString, Scene> all{
+      {QStringLiteral("home-noprofile-ja"), homeScene("ja", [](ProviderContainer&, AppScope&) {})},
+      {QStringLiteral("home-disconnected-en"), homeScene("en", [](ProviderContainer& c, AppScope&) { importProfile(c); })},
+      {QStringLiteral("home-connecting-zh"), homeScene("zh", [](ProviderContainer& c, AppScope&) {
+         importProfile(c);
+         publish(c, VpnStatus::connecting);
+       })},
+      {QStringLiteral("home-connected-en"), homeScene("en", [](ProviderContainer& c, AppScope&) {
+         importProfile(c);
+         publish(c, VpnStatus::connected, std::chrono::hours(26) + std::chrono::minutes(3) + std::chrono::seconds(4));
+       })},
+      {QStringLiteral("home-connected-ja"), homeScene("ja", [](ProviderContainer& c, AppScope&) {
+         importProfile(c);
+         publish(c, VpnStatus::connected, std::chrono::seconds(59 * 60 + 59));
+       })},
+      {QStringLiteral("home-error-ja"), homeScene("ja", [](ProviderContainer& c, AppScope&) {
+         importProfile(c);
+         publish(c, VpnStatus::disconnected, {}, QStringLiteral("Exception: start xray: exec format error"));
+       })},
+  };
+  return all;
+}
+
+const Scene* findScene(const QString& name) {
+  if (scenes().contains(name)) return &scenes().at(name);
+  if (homeScenes().contains(name)) return &homeScenes().at(name);
+  return nullptr;
+}
+
 void plainFrame(QWindow&) {}
 
 }  // namespace
@@ -97,11 +148,11 @@ int main(int argc, char** argv) {
   QCoreApplication::setOrganizationName(QStringLiteral("Ostrivel"));
   QCoreApplication::setApplicationName(QStringLiteral("Ostrivel"));
   const QStringList args = app.arguments();
-  if (args.size() != 4 || !scenes().contains(args[1])) {
+  if (args.size() != 4 || !findScene(args[1])) {
     qCritical("usage: ostrivel_screenshots <scene> <light|dark> <file.png>");
     return 2;
   }
-  const Scene& scene = scenes().at(args[1]);
+  const Scene& scene = *findScene(args[1]);
 
   // A private preference store holding the scene's language and theme, as an earlier run left them.
   QTemporaryDir home;
@@ -119,8 +170,14 @@ int main(int argc, char** argv) {
 
   ProviderContainer container;
   AppScope scope(container, std::make_unique<SceneServices>(installer, ipc, scene.holdCheck, scene.holdInstall));
+  // The home scenes start where the gate has found the daemon.
+  if (scene.home) container.read(serviceReadyProvider).setReady(true);
   AppShell shell(&plainFrame);
   if (!shell.start()) return 1;
+  if (scene.home) {
+    QTest::qWait(300);
+    scene.home(container, scope);
+  }
 
   ServiceGateModel& gate = *scope.serviceGate();
   if (scene.pressInstall) {

@@ -82,6 +82,11 @@ class HomeEndToEnd : public testing::Test {
   bool waitShows(const QString& name, bool shown = true, int ms = 10000) const {
     return QTest::qWaitFor([&] { return shows(name) == shown; }, ms);
   }
+  // Waits until a dialog has opened and its entering transition (which scales it) has ended, so a
+  // click lands where its controls stay.
+  bool waitOpened(const QString& dialog) const {
+    return QTest::qWaitFor([&] { QQuickItem* d = item(dialog); return d && d->parent()->property("opened").toBool(); }, 10000);
+  }
   QString text(const QString& name) const { return item(name)->property("text").toString(); }
   void click(const QString& name) {
     QQuickItem* target = item(name);
@@ -120,7 +125,7 @@ TEST_F(HomeEndToEnd, FromSetupToUninstall) {
 
   // Import a link through the dialog; it closes itself a second later.
   click(N::importButton());
-  ASSERT_TRUE(waitShows(N::importField()));
+  ASSERT_TRUE(waitOpened(N::importDialog()));
   item(N::importField())->setProperty("text", QStringLiteral("  ") + kLink + QStringLiteral("\n"));
   click(N::importConfirm());
   ASSERT_TRUE(waitShows(N::importMessage()));
@@ -170,7 +175,7 @@ TEST_F(HomeEndToEnd, FromSetupToUninstall) {
 
   // Delete the profile from the settings: the panel closes at once, the button turns grey.
   click(N::settingsButton());
-  ASSERT_TRUE(waitShows(N::deleteEntry()));
+  ASSERT_TRUE(waitOpened(N::settingsPanel()));
   click(N::deleteEntry());
   ASSERT_TRUE(waitShows(N::settingsPanel(), false, 2000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return home().hintKey() == "noProfile"; }, 2000));
@@ -179,7 +184,7 @@ TEST_F(HomeEndToEnd, FromSetupToUninstall) {
 
   // Uninstall: awaited, then the panel closes; the home screen stays.
   click(N::settingsButton());
-  ASSERT_TRUE(waitShows(N::uninstallEntry()));
+  ASSERT_TRUE(waitOpened(N::settingsPanel()));
   EXPECT_FALSE(shows(N::deleteEntry()));
   EXPECT_EQ(text(N::versionText()), "Ostrivel v1.0.0 (macOS)");
   click(N::uninstallEntry());
