@@ -1,5 +1,6 @@
 #include "providers/providers.h"
 
+#include "platform/installer_paths.h"
 #include "providers/connection_notifier.h"
 #include "providers/locale_notifier.h"
 #include "providers/profile_notifier.h"
@@ -18,7 +19,7 @@ const Provider<ServiceIpc> serviceIpcProvider{
     [](ServiceIpc& ipc) { ipc.dispose(); }};
 
 const Provider<ServiceInstaller> serviceInstallerProvider{
-    [](ProviderContainer&) { return std::make_unique<ServiceInstaller>(); }};
+    [](ProviderContainer&) { return std::make_unique<ServiceInstaller>(platformInstallerConfig()); }};
 
 const Provider<VpnService> vpnServiceProvider{
     [](ProviderContainer& c) { return std::make_unique<VpnService>(&c.read(serviceIpcProvider)); },

@@ -1,0 +1,3 @@
+#include "platform/installer_paths.h"
+
+ServiceInstallerConfig platformInstallerConfig() { return {}; }

@@ -1,0 +1,13 @@
+#include <QDir>
+
+#include "platform/installer_paths.h"
+
+ServiceInstallerConfig platformInstallerConfig() {
+  ServiceInstallerConfig config;
+  const QString root = qEnvironmentVariable("OSTRIVEL_SYSTEM_ROOT");
+  if (root.isEmpty()) return config;
+  const QDir dir(root);
+  config.launchDaemonsDir = dir.filePath(QStringLiteral("Library/LaunchDaemons"));
+  config.tempDir = dir.filePath(QStringLiteral("tmp"));
+  return config;
+}
