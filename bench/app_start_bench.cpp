@@ -66,7 +66,8 @@ int child() {
   QCoreApplication::setOrganizationName(QStringLiteral("OstrivelBench"));
   QCoreApplication::setApplicationName(QStringLiteral("OstrivelBench"));
   QTemporaryDir home;
-  ServiceInstaller installer({.launchDaemonsDir = home.path(), .tempDir = home.path(), .probePort = 1});
+  ServiceInstaller installer(
+      {.launchDaemonsDir = home.path(), .helperToolsDir = home.path(), .tempDir = home.path(), .probePort = 1});
   ServiceIpc ipc(QHostAddress(QHostAddress::LocalHost), 1);
 
   ProviderContainer container;

@@ -8,6 +8,7 @@ ServiceInstallerConfig platformInstallerConfig() {
   if (root.isEmpty()) return config;
   const QDir dir(root);
   config.launchDaemonsDir = dir.filePath(QStringLiteral("Library/LaunchDaemons"));
+  config.helperToolsDir = dir.filePath(QStringLiteral("Library/PrivilegedHelperTools/com.ostrivel.daemon"));
   config.tempDir = dir.filePath(QStringLiteral("tmp"));
   return config;
 }

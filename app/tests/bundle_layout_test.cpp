@@ -63,6 +63,7 @@ TEST(BundleLayout, InstallerFindsTheInstalledDaemonFromContentsMacOS) {
   QDir(root.path()).mkpath(QStringLiteral("tmp"));
   ServiceInstaller installer({
       .launchDaemonsDir = root.filePath(QStringLiteral("LaunchDaemons")),
+      .helperToolsDir = root.filePath(QStringLiteral("PrivilegedHelperTools/com.ostrivel.daemon")),
       .tempDir = root.filePath(QStringLiteral("tmp")),
       .executableDir = contents + QStringLiteral("/MacOS"),
       .probeHost = QHostAddress(QHostAddress::LocalHost),
