@@ -1,46 +1,111 @@
 #include "connection.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <string_view>
+#include <system_error>
 
+#include "log.h"
 #include "platform.h"
 
 namespace ostrivel {
+namespace {
 
-void Connection::writeMessage(std::string_view bytes) {
-  std::lock_guard lock(writeMu_);
-  if (broken_ || !fd_) return;
-  const auto deadline = std::chrono::steady_clock::now() + kWriteTimeout;
+// Writes all of `bytes`, waiting as long as the socket makes it; false once the connection failed
+// or was shut down.
+bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    // Without blocking, so the deadline holds however slowly the client reads.
-    const ssize_t n = platform::sendNoSigpipe(fd_.get(), bytes.data(), bytes.size(), MSG_DONTWAIT);
+    const ssize_t n = platform::sendNoSigpipe(fd, bytes.data(), bytes.size(), 0);
     if (n >= 0) {
       bytes.remove_prefix(static_cast<size_t>(n));
-      continue;
-    }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) {
-      broken_ = true;
-      return;
-    }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-            .count();
-    pollfd p{fd_.get(), POLLOUT, 0};
-    if (left <= 0 || (::poll(&p, 1, static_cast<int>(left)) == 0)) {
-      // Also ends the reader, which then removes and closes the connection.
-      ::shutdown(fd_.get(), SHUT_RDWR);
-      broken_ = true;
-      return;
+    } else if (errno != EINTR) {
+      return false;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+bool Connection::start() {
+  std::lock_guard lock(mu_);
+  try {
+    writer_ = std::thread([this] { writeLoop(); });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  writing_ = true;
+  return true;
+}
+
+void Connection::send(std::string message) {
+  std::lock_guard lock(mu_);
+  if (closing_ || broken_ || !fd_) return;
+  const size_t waiting = queued_ + message.size();
+  // A message alone always fits, however long: a long answer is not a sign of a client not reading.
+  if ((queued_ > 0 && waiting > kMaxQueued) || !share_.resize(waiting)) {
+    broken_ = true;
+    dropQueueLocked();
+    ::shutdown(fd_.get(), SHUT_RDWR);
+    wake_.notify_all();
+    OST_LOG("[Server] Client not reading, dropped: " + peer_ + " (" + std::to_string(waiting) +
+            " bytes waiting)");
+    return;
+  }
+  queued_ = waiting;
+  queue_.push_back(std::move(message));
+  wake_.notify_all();
+}
+
+void Connection::stopReading() {
+  std::lock_guard lock(mu_);
+  if (fd_) ::shutdown(fd_.get(), SHUT_RD);
 }
 
 void Connection::close() {
-  std::lock_guard lock(writeMu_);
+  std::unique_lock lock(mu_);
+  closing_ = true;
+  wake_.notify_all();
+  if (!writerDone_.wait_for(lock, kFlushTimeout, [this] { return !writing_; })) {
+    // The client stopped reading: what is left will not be delivered.
+    broken_ = true;
+    dropQueueLocked();
+    ::shutdown(fd_.get(), SHUT_RDWR);
+  }
+  lock.unlock();
+  if (writer_.joinable()) writer_.join();
+  lock.lock();
   fd_.reset();
+}
+
+void Connection::writeLoop() {
+  std::unique_lock lock(mu_);
+  while (true) {
+    wake_.wait(lock, [this] { return !queue_.empty() || closing_ || broken_; });
+    if (broken_ || queue_.empty()) break;
+    const std::string message = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    const bool written = writeAll(fd_.get(), message);
+    lock.lock();
+    queued_ -= message.size();
+    share_.resize(queued_);
+    if (!written) {
+      // Gone or dropped: nothing more can reach this client.
+      broken_ = true;
+      dropQueueLocked();
+      break;
+    }
+  }
+  writing_ = false;
+  writerDone_.notify_all();
+}
+
+void Connection::dropQueueLocked() {
+  for (const auto& message : queue_) queued_ -= message.size();
+  queue_.clear();
+  share_.resize(queued_);
 }
 
 }  // namespace ostrivel

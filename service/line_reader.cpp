@@ -40,13 +40,24 @@ bool LineReader::next(std::string& line) {
     }
     if (end_ - start_ >= kMaxLine) return false;
 
+    if (start_ == end_ && buf_.size() > kAllowance) {
+      // A long line has gone: its memory goes back, so that an idle client holds no more than any other.
+      std::vector<char>().swap(buf_);
+      start_ = end_ = scanned_ = 0;
+      share_.resize(0);
+    }
     if (end_ == buf_.size()) {
       if (start_ > 0) {
         std::memmove(buf_.data(), buf_.data() + start_, end_ - start_);
         end_ -= start_;
         start_ = 0;
       } else {
-        buf_.resize(std::min(kMaxLine, std::max(kInitialBuffer, buf_.size() * 2)));
+        const size_t grown = std::min(kMaxLine, std::max(kInitialBuffer, buf_.size() * 2));
+        if (!share_.resize(grown)) {
+          outOfMemory_ = true;
+          return false;
+        }
+        buf_.resize(grown);
       }
     }
     const ssize_t n = ::recv(fd_, buf_.data() + end_, buf_.size() - end_, 0);

@@ -1,14 +1,20 @@
-// Broadcasts and per-connection writes: whole messages, every client, and a bound on a client that
-// stopped reading.
+// Broadcasts and per-connection writes: whole messages, every client, and a client that stopped
+// reading delays nobody.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "connection.h"
 #include "line_reader.h"
+#include "log.h"
 #include "server.h"
 
 namespace ostrivel {
@@ -25,6 +31,7 @@ struct Pair {
     int fds[2];
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
     conn = std::make_shared<Connection>(UniqueFd(fds[0]), "test");
+    EXPECT_TRUE(conn->start());
     peer = fds[1];
   }
   ~Pair() { ::close(peer); }
@@ -70,19 +77,20 @@ TEST(ClientManager, WritesToAClosedConnectionAreDropped) {
   clients.Broadcast(stateEvent("connecting"));  // EPIPE, no signal
   a.conn->close();
   clients.Broadcast(stateEvent("connected"));  // no descriptor any more
-  a.conn->writeMessage("late response\n");
+  a.conn->send("late response\n");
 }
 
 TEST(Connection, ConcurrentMessagesNeverInterleave) {
   Pair p;
   constexpr int kWriters = 8;
-  constexpr int kMessages = 200;
+  constexpr int kMessages = 10;
+  // Long enough to need several writes each, and all of them together within what may wait.
+  constexpr size_t kLength = Connection::kMaxQueued / (kWriters * kMessages) - kWriters;
   std::vector<std::thread> writers;
   for (int w = 0; w < kWriters; ++w) {
     writers.emplace_back([&, w] {
-      // Long enough to need several writes each.
-      const std::string body(100'000 + w, static_cast<char>('a' + w));
-      for (int i = 0; i < kMessages; ++i) p.conn->writeMessage(body + "\n");
+      const std::string body(kLength + w, static_cast<char>('a' + w));
+      for (int i = 0; i < kMessages; ++i) p.conn->send(body + "\n");
     });
   }
   std::thread closer([&] {
@@ -94,7 +102,7 @@ TEST(Connection, ConcurrentMessagesNeverInterleave) {
   for (std::string line; reader.next(line);) {
     ASSERT_FALSE(line.empty());
     const char c = line.front();
-    ASSERT_EQ(line, std::string(100'000 + (c - 'a'), c));
+    ASSERT_EQ(line, std::string(kLength + static_cast<size_t>(c - 'a'), c));
     ++seen[c];
   }
   closer.join();
@@ -102,41 +110,95 @@ TEST(Connection, ConcurrentMessagesNeverInterleave) {
   for (const auto& [c, n] : seen) EXPECT_EQ(n, kMessages) << c;
 }
 
-TEST(ClientManager, StalledClientIsShutDownAndTheOthersCarryOn) {
+// The log of this test program, in a file of its own.
+class LogFile {
+ public:
+  LogFile() {
+    char path[] = "/tmp/ostrivel-log-XXXXXX";
+    fd_ = ::mkstemp(path);
+    path_ = path;
+    log::setOutput(fd_);
+  }
+  ~LogFile() {
+    log::setOutput(STDERR_FILENO);
+    ::close(fd_);
+    ::unlink(path_.c_str());
+  }
+  std::string text() const {
+    std::ifstream in(path_);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+TEST(ClientManager, StalledClientDelaysNobodyAndIsDroppedOnceItsQueueOverflows) {
+  LogFile log;
   ClientManager clients;
   Pair stalled, reading;
   clients.Add(stalled.conn);
   clients.Add(reading.conn);
 
-  // The reading client takes everything in as it comes.
+  // The reading client takes everything in as it comes; each broadcast waits until it has the one
+  // before, so its own queue never fills.
+  std::mutex mu;
+  std::condition_variable arrived;
   std::vector<std::string> received;
   std::thread readerTask([&] {
     LineReader reader(reading.peer);
-    for (std::string line; reader.next(line);) received.push_back(line);
+    for (std::string line; reader.next(line);) {
+      std::lock_guard lock(mu);
+      received.push_back(line);
+      arrived.notify_all();
+    }
   });
 
-  // Far more than the socket buffers hold: the stalled client's buffers fill up.
+  // Together far more than the stalled client's socket buffers and queue hold.
   const std::string reason(200'000, 'r');
-  constexpr int kEvents = 40;
-  const auto begin = std::chrono::steady_clock::now();
-  for (int i = 0; i < kEvents; ++i) clients.Broadcast(stateEvent("connected", reason));
-  const auto took = std::chrono::steady_clock::now() - begin;
-  // One time-out at most, then the stalled connection is shut down and skipped.
-  EXPECT_LT(took, Connection::kWriteTimeout * 2);
+  constexpr size_t kEvents = 40;
+  std::chrono::steady_clock::duration broadcasting{};
+  for (size_t i = 0; i < kEvents; ++i) {
+    const auto begin = std::chrono::steady_clock::now();
+    clients.Broadcast(stateEvent("connected", reason));
+    broadcasting += std::chrono::steady_clock::now() - begin;
+    std::unique_lock lock(mu);
+    ASSERT_TRUE(arrived.wait_for(lock, 10s, [&] { return received.size() == i + 1; }));
+  }
+  // Only queued: no broadcast waited for the stalled client (a wait on its socket takes seconds).
+  EXPECT_LT(broadcasting, 1s);
 
-  // The stalled client is cut off: after what was buffered it sees the end of the stream.
+  // The stalled client is cut off: after what its buffers held it sees the end of the stream.
   char buf[65536];
   ssize_t n;
   while ((n = ::recv(stalled.peer, buf, sizeof buf, 0)) > 0) {
   }
   EXPECT_EQ(n, 0);
+  const std::string entries = log.text();
+  const std::string dropped = "[Server] Client not reading, dropped: test (";
+  EXPECT_NE(entries.find(dropped), std::string::npos) << entries;
+  EXPECT_EQ(entries.find(dropped), entries.rfind(dropped)) << entries;
 
   reading.conn->close();
   readerTask.join();
-  ASSERT_EQ(received.size(), static_cast<size_t>(kEvents));
   const std::string expected =
       R"({"type":"stateChanged","vpn_state":"connected","reason":")" + reason + "\"}";
   for (const auto& line : received) EXPECT_EQ(line, expected);
+}
+
+TEST(Connection, CloseDeliversWhatIsQueuedFirst) {
+  Pair p;
+  const std::string big(300'000, 'b');  // more than the socket pair holds at once
+  p.conn->send("first\n");
+  p.conn->send(big + "\n");
+  p.conn->send("last\n");
+  std::thread closer([&] { p.conn->close(); });
+  LineReader reader(p.peer);
+  std::vector<std::string> lines;
+  for (std::string line; reader.next(line);) lines.push_back(line);
+  closer.join();
+  EXPECT_EQ(lines, (std::vector<std::string>{"first", big, "last"}));
 }
 
 }  // namespace
