@@ -42,9 +42,9 @@ bool Connection::start() {
 void Connection::send(std::string message) {
   std::lock_guard lock(mu_);
   if (closing_ || broken_ || !fd_) return;
-  const size_t waiting = queued_ + message.size();
+  const size_t waiting = waiting_ + message.size();
   // A message alone always fits, however long: a long answer is not a sign of a client not reading.
-  if ((queued_ > 0 && waiting > kMaxQueued) || !share_.resize(waiting)) {
+  if ((!queue_.empty() && waiting > kMaxQueued) || !share_.resize(inFlight_ + waiting)) {
     broken_ = true;
     dropQueueLocked();
     ::shutdown(fd_.get(), SHUT_RDWR);
@@ -53,14 +53,20 @@ void Connection::send(std::string message) {
             " bytes waiting)");
     return;
   }
-  queued_ = waiting;
+  waiting_ = waiting;
   queue_.push_back(std::move(message));
   wake_.notify_all();
 }
 
 void Connection::stopReading() {
   std::lock_guard lock(mu_);
+  readingStopped_ = true;
   if (fd_) ::shutdown(fd_.get(), SHUT_RD);
+}
+
+bool Connection::readingStopped() {
+  std::lock_guard lock(mu_);
+  return readingStopped_;
 }
 
 void Connection::close() {
@@ -86,11 +92,13 @@ void Connection::writeLoop() {
     if (broken_ || queue_.empty()) break;
     const std::string message = std::move(queue_.front());
     queue_.pop_front();
+    waiting_ -= message.size();
+    inFlight_ = message.size();
     lock.unlock();
     const bool written = writeAll(fd_.get(), message);
     lock.lock();
-    queued_ -= message.size();
-    share_.resize(queued_);
+    inFlight_ = 0;
+    share_.resize(waiting_);
     if (!written) {
       // Gone or dropped: nothing more can reach this client.
       broken_ = true;
@@ -103,9 +111,9 @@ void Connection::writeLoop() {
 }
 
 void Connection::dropQueueLocked() {
-  for (const auto& message : queue_) queued_ -= message.size();
   queue_.clear();
-  share_.resize(queued_);
+  waiting_ = 0;
+  share_.resize(inFlight_);
 }
 
 }  // namespace ostrivel

@@ -46,6 +46,9 @@ class Connection {
   // Ends reading: the reader sees the end of the stream, and what is queued still goes out when it
   // closes the connection.
   void stopReading();
+  // Whether stopReading() was called: what the reader still finds then is not a request to answer (a
+  // half line, say, which the end of the stream would otherwise make a whole one).
+  bool readingStopped();
   // Lets the writer deliver what is queued (for at most kFlushTimeout), waits for it to end and closes
   // the socket. Every later message is dropped.
   void close();
@@ -58,8 +61,10 @@ class Connection {
   std::condition_variable wake_;        // the writer: a message or the close
   std::condition_variable writerDone_;  // close(): the writer has ended
   std::deque<std::string> queue_;
-  size_t queued_ = 0;  // bytes in queue_ and of the message being written
+  size_t waiting_ = 0;   // bytes in queue_
+  size_t inFlight_ = 0;  // bytes of the message being written
   BudgetShare share_;
+  bool readingStopped_ = false;
   bool closing_ = false;
   bool broken_ = false;
   bool writing_ = false;  // the writer task runs

@@ -140,7 +140,7 @@ void Server::handleClient(const std::shared_ptr<Connection>& conn) {
     while (true) {
       // Fresh for every line, so that a client's one long line is not held for the rest of its life.
       std::string line;
-      if (!reader.next(line)) break;
+      if (!reader.next(line) || conn->readingStopped()) break;
       if (line.empty()) continue;
       Request req;
       if (Status err = decodeRequest(line, req)) {

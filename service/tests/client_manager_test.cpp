@@ -1,20 +1,16 @@
 // Broadcasts and per-connection writes: whole messages, every client, and a client that stopped
 // reading delays nobody.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
-#include <fstream>
 #include <thread>
 
 #include "connection.h"
 #include "line_reader.h"
-#include "log.h"
+#include "log_capture.h"
 #include "server.h"
 
 namespace ostrivel {
@@ -110,32 +106,8 @@ TEST(Connection, ConcurrentMessagesNeverInterleave) {
   for (const auto& [c, n] : seen) EXPECT_EQ(n, kMessages) << c;
 }
 
-// The log of this test program, in a file of its own.
-class LogFile {
- public:
-  LogFile() {
-    char path[] = "/tmp/ostrivel-log-XXXXXX";
-    fd_ = ::mkstemp(path);
-    path_ = path;
-    log::setOutput(fd_);
-  }
-  ~LogFile() {
-    log::setOutput(STDERR_FILENO);
-    ::close(fd_);
-    ::unlink(path_.c_str());
-  }
-  std::string text() const {
-    std::ifstream in(path_);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-  }
-
- private:
-  int fd_ = -1;
-  std::string path_;
-};
-
 TEST(ClientManager, StalledClientDelaysNobodyAndIsDroppedOnceItsQueueOverflows) {
-  LogFile log;
+  LogCapture log;
   ClientManager clients;
   Pair stalled, reading;
   clients.Add(stalled.conn);
@@ -175,10 +147,7 @@ TEST(ClientManager, StalledClientDelaysNobodyAndIsDroppedOnceItsQueueOverflows) 
   while ((n = ::recv(stalled.peer, buf, sizeof buf, 0)) > 0) {
   }
   EXPECT_EQ(n, 0);
-  const std::string entries = log.text();
-  const std::string dropped = "[Server] Client not reading, dropped: test (";
-  EXPECT_NE(entries.find(dropped), std::string::npos) << entries;
-  EXPECT_EQ(entries.find(dropped), entries.rfind(dropped)) << entries;
+  EXPECT_EQ(log.count("[Server] Client not reading, dropped: test ("), 1u) << log.text();
 
   reading.conn->close();
   readerTask.join();
