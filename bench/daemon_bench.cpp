@@ -1,6 +1,6 @@
 // Figures of the real ostrivel-daemon on loopback: ping latency against a bare line-echo server, the
 // time a state event takes to reach 1, 16 and 64 clients, memory idle and with 64 clients, the
-// overhead of a connect beyond its fixed 1 s pause, connect and new-client ping times with 0, 4 and 64
+// overhead of a connect beyond its fixed 1 s pause, connect and new-client ping times with 0, 4 and 62
 // clients that stopped reading, the peak memory under a flood of 1,000 clients each holding a 1 MiB
 // partial line, and CPU use while idle.
 //
@@ -544,8 +544,9 @@ int main(int argc, char** argv) {
     ::close(fd);
   }
 
+  // 62: as many as the daemon's cap of 64 clients leaves beside the requester and the new client.
   std::printf("\nclients that stopped reading, during a connect\n");
-  for (const size_t k : {0u, 4u, 64u}) connectBesideStalledClients(k);
+  for (const size_t k : {0u, 4u, 62u}) connectBesideStalledClients(k);
 
   // One state event to N clients: from the request to the moment the last client has it.
   std::printf("\nstate event fan-out (request sent -> event at every client; median of 3 rounds)\n");
@@ -588,7 +589,9 @@ int main(int argc, char** argv) {
 
   for (const int fd : clients) ::close(fd);
   std::this_thread::sleep_for(500ms);
-  // Last: the peak it leaves stays in the figures.
+  std::printf("peak RSS so far:                  %6.2f MiB\n", daemon.peakRssKiB() / 1024.0);
+  // Last: the peak it leaves stays in the figures. Twice, to show that a second flood takes no more.
+  flood(daemon);
   flood(daemon);
 
   ::kill(daemon.pid, SIGTERM);

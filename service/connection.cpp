@@ -42,6 +42,17 @@ bool Connection::start() {
 void Connection::send(std::string message) {
   std::lock_guard lock(mu_);
   if (closing_ || broken_ || !fd_) return;
+  if (queue_.empty() && inFlight_ == 0) {
+    // The writer is idle: the socket takes what it can at once, without waiting, and the writer only
+    // what is left. Spares an answer the hand-over to another thread.
+    const ssize_t n = platform::sendNoSigpipe(fd_.get(), message.data(), message.size(), MSG_DONTWAIT);
+    if (n == static_cast<ssize_t>(message.size())) return;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      broken_ = true;
+      return;
+    }
+    if (n > 0) message.erase(0, static_cast<size_t>(n));
+  }
   const size_t waiting = waiting_ + message.size();
   // A message alone always fits, however long: a long answer is not a sign of a client not reading.
   if ((!queue_.empty() && waiting > kMaxQueued) || !share_.resize(inFlight_ + waiting)) {

@@ -14,8 +14,9 @@
 namespace ostrivel {
 
 // One accepted client. Its reader task reads fd() and alone closes the connection; any task may send
-// to it. Messages wait in a bounded queue that a writer task of the connection's own drains, so a
-// sender never waits on the socket and two messages never interleave.
+// to it. A message goes to the socket at once when the socket takes it without waiting; otherwise it
+// waits in a bounded queue that a writer task of the connection's own drains. So a sender never waits
+// on the socket, and two messages never interleave.
 class Connection {
  public:
   // Bytes that may wait for a client beyond the message being written. A client that lets more pile

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <exception>
 #include <functional>
+#include <vector>
 
 #include "line_reader.h"
 #include "log.h"
@@ -37,8 +38,13 @@ void ClientManager::Remove(const std::shared_ptr<Connection>& conn) {
 
 void ClientManager::Broadcast(const StateEvent& event) {
   const std::string line = encode(event) + '\n';
-  std::lock_guard lock(mu_);
-  for (const auto& conn : clients_) conn->send(line);
+  std::lock_guard one(broadcastMu_);
+  std::vector<std::shared_ptr<Connection>> clients;
+  {
+    std::lock_guard lock(mu_);
+    clients.assign(clients_.begin(), clients_.end());
+  }
+  for (const auto& conn : clients) conn->send(line);
 }
 
 void ClientManager::StopReadingAll() {

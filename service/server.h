@@ -32,15 +32,16 @@ class ClientManager {
   // False, and the set unchanged, when it already holds kMaxClients.
   bool Add(std::shared_ptr<Connection> conn);
   void Remove(const std::shared_ptr<Connection>& conn);
-  // Queues `event` for every client. Only queues, so it never waits on a client; the lock is held
-  // across the queueing so that two broadcasts reach every client in the same order.
+  // Hands `event` to every client connected now. Never waits on a client (Connection::send), and
+  // never holds the set's lock meanwhile; two broadcasts reach every client in the same order.
   void Broadcast(const StateEvent& event);
   // Ends reading on every connection, so that every reader ends.
   void StopReadingAll();
 
  private:
-  std::mutex mu_;
+  std::mutex mu_;  // guards clients_
   std::unordered_set<std::shared_ptr<Connection>> clients_;
+  std::mutex broadcastMu_;  // one broadcast at a time
 };
 
 // The control endpoint: accepts clients, reads their request lines and answers them.
@@ -48,7 +49,7 @@ class Server {
  public:
   // What partial request lines and unsent messages of all clients together may hold beyond the small
   // allowance each has (LineReader::kAllowance, Connection::kAllowance).
-  static constexpr size_t kSharedMemory = 16 * 1'048'576;
+  static constexpr size_t kSharedMemory = 8 * 1'048'576;
   // The pause before accepting again after the system ran short of descriptors or memory.
   static constexpr std::chrono::milliseconds kAcceptRetryPause{100};
 
