@@ -593,6 +593,7 @@ int main(int argc, char** argv) {
   // Last: the peak it leaves stays in the figures. Twice, to show that a second flood takes no more.
   flood(daemon);
   flood(daemon);
+  flood(daemon);
 
   ::kill(daemon.pid, SIGTERM);
   ::waitpid(daemon.pid, nullptr, 0);

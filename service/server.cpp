@@ -143,10 +143,7 @@ void Server::handleClient(const std::shared_ptr<Connection>& conn) {
   // client only.
   try {
     LineReader reader(conn->fd(), &budget_);
-    while (true) {
-      // Fresh for every line, so that a client's one long line is not held for the rest of its life.
-      std::string line;
-      if (!reader.next(line) || conn->readingStopped()) break;
+    for (std::string_view line; reader.next(line) && !conn->readingStopped();) {
       if (line.empty()) continue;
       Request req;
       if (Status err = decodeRequest(line, req)) {

@@ -52,7 +52,7 @@ TEST(ClientManager, BroadcastReachesEveryClientUntilRemoved) {
   a.conn->close();
   b.conn->close();
 
-  std::string line;
+  std::string_view line;
   LineReader ra(a.peer), rb(b.peer);
   ASSERT_TRUE(ra.next(line));
   EXPECT_EQ(line, R"({"type":"stateChanged","vpn_state":"connecting"})");
@@ -95,7 +95,7 @@ TEST(Connection, ConcurrentMessagesNeverInterleave) {
   });
   LineReader reader(p.peer);
   std::map<char, int> seen;
-  for (std::string line; reader.next(line);) {
+  for (std::string_view line; reader.next(line);) {
     ASSERT_FALSE(line.empty());
     const char c = line.front();
     ASSERT_EQ(line, std::string(kLength + static_cast<size_t>(c - 'a'), c));
@@ -120,9 +120,9 @@ TEST(ClientManager, StalledClientDelaysNobodyAndIsDroppedOnceItsQueueOverflows) 
   std::vector<std::string> received;
   std::thread readerTask([&] {
     LineReader reader(reading.peer);
-    for (std::string line; reader.next(line);) {
+    for (std::string_view line; reader.next(line);) {
       std::lock_guard lock(mu);
-      received.push_back(line);
+      received.emplace_back(line);
       arrived.notify_all();
     }
   });
@@ -165,7 +165,7 @@ TEST(Connection, CloseDeliversWhatIsQueuedFirst) {
   std::thread closer([&] { p.conn->close(); });
   LineReader reader(p.peer);
   std::vector<std::string> lines;
-  for (std::string line; reader.next(line);) lines.push_back(line);
+  for (std::string_view line; reader.next(line);) lines.emplace_back(line);
   closer.join();
   EXPECT_EQ(lines, (std::vector<std::string>{"first", big, "last"}));
 }
