@@ -76,6 +76,8 @@ void Server::Stop() {
   requests_.joinAll();
   clients_.StopReadingAll();
   readers_.joinAll();
+  // A task that a reader started just as the stop began.
+  requests_.joinAll();
 }
 
 void Server::acceptLoop() {
@@ -121,7 +123,7 @@ void Server::acceptLoop() {
 }
 
 void Server::serve(const std::shared_ptr<Connection>& conn) {
-  if (conn->start() && readers_.start([this, conn] { handleClient(conn); })) return;
+  if (readers_.start([this, conn] { handleClient(conn); })) return;
   // Out of threads: this client cannot be served, the others carry on.
   clients_.Remove(conn);
   conn->close();
@@ -138,6 +140,9 @@ void Server::handleClient(const std::shared_ptr<Connection>& conn) {
       OST_LOG("[Server] Client disconnected: " + conn->peer());
     }
   } end{clients_, conn};
+
+  // Started here rather than by the accept task, which can then take the next client sooner.
+  if (!conn->start()) return;  // out of threads: this client cannot be served
 
   // Nothing a client sends may end the daemon; what still throws (memory running out) ends this
   // client only.
