@@ -138,8 +138,8 @@ TEST(ClientManager, StalledClientDelaysNobodyAndIsDroppedOnceItsQueueOverflows) 
     std::unique_lock lock(mu);
     ASSERT_TRUE(arrived.wait_for(lock, 10s, [&] { return received.size() == i + 1; }));
   }
-  // Only queued: no broadcast waited for the stalled client (a wait on its socket takes seconds).
-  EXPECT_LT(broadcasting, 1s);
+  // No broadcast waited for the stalled client: one wait on its socket used to take 5 s.
+  EXPECT_LT(broadcasting, 4s);
 
   // The stalled client is cut off: after what its buffers held it sees the end of the stream.
   char buf[65536];

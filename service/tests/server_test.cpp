@@ -145,11 +145,15 @@ TEST_F(ServerTest, AcceptRecoversWhenDescriptorsAreFreeAgain) {
       ::setrlimit(RLIMIT_NOFILE, &saved);
     }
     ~Shortage() { end(); }
-  } shortage;
+  };
+  // Taken before the shortage: UBSan's checks of member calls on this fixture need a descriptor.
+  const uint16_t serverPort = port();
+  const LogCapture& log = log_;
+  Shortage shortage;
 
-  Client starved(port());
+  Client starved(serverPort);
   ASSERT_TRUE(starved.connected());  // in the listener's backlog
-  ASSERT_TRUE(eventually([&] { return log_.count("[Server] Accept error: Too many open files") > 0; }));
+  ASSERT_TRUE(eventually([&] { return log.count("[Server] Accept error: Too many open files") > 0; }));
   std::this_thread::sleep_for(Server::kAcceptRetryPause * 5);
 
   shortage.end();
