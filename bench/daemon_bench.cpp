@@ -1,6 +1,8 @@
 // Figures of the real ostrivel-daemon on loopback: ping latency against a bare line-echo server, the
-// time a state event takes to reach 1, 100 and 1,000 clients, memory idle and with 1,000 clients, the
-// overhead of a connect beyond its fixed 1 s pause, and CPU use while idle.
+// time a state event takes to reach 1, 16 and 64 clients, memory idle and with 64 clients, the
+// overhead of a connect beyond its fixed 1 s pause, connect and new-client ping times with 0, 4 and 62
+// clients that stopped reading, the peak memory under a flood of 1,000 clients each holding a 1 MiB
+// partial line, and CPU use while idle.
 //
 // It runs the daemon from a temporary directory with instant stand-ins for xray, tun2socks, ifconfig,
 // route, pkill and pgrep (first on PATH), so nothing touches the machine's network settings. It needs
@@ -14,6 +16,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -27,6 +30,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,6 +146,14 @@ struct Daemon {
       at = sp + 1;
     }
     return std::stol(fields[11]) + std::stol(fields[12]);  // utime, stime
+  }
+  // The most memory the daemon has held so far.
+  long peakRssKiB() const {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
   }
   int threads() const {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -319,6 +332,137 @@ const std::string kConnect =
     "\"server_ip\":\"203.0.113.7\",\"gateway\":\"192.168.1.1\",\"id\":\"c\"}\n";
 const std::string kDisconnect = "{\"type\":\"disconnect\",\"id\":\"d\"}\n";
 
+// Bytes of the daemon's answers held in the kernel for each client (by its local port): not yet sent or
+// acknowledged on the daemon's side plus not yet read on the client's.
+std::map<uint16_t, long> answersInKernel() {
+  std::map<uint16_t, long> out;
+  std::ifstream in("/proc/net/tcp");
+  std::string line;
+  std::getline(in, line);  // header
+  const auto port = [](const std::string& a) {
+    return static_cast<uint16_t>(std::stoul(a.substr(a.find(':') + 1), nullptr, 16));
+  };
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues;
+    fields >> slot >> local >> remote >> state >> queues;
+    const long tx = std::stol(queues.substr(0, queues.find(':')), nullptr, 16);
+    const long rx = std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+    if (port(local) == 23580) {
+      out[port(remote)] += tx;
+    } else if (port(remote) == 23580) {
+      out[port(local)] += rx;
+    }
+  }
+  return out;
+}
+
+// `k` clients that stop reading once the daemon's answers fill their socket buffers: each sends a ping
+// with a 32 KiB id per round until an answer no longer reaches the kernel, so that the daemon has one
+// waiting to be written to it. They stay connected.
+std::vector<int> stallClients(size_t k) {
+  struct Stalled {
+    int fd;
+    uint16_t port;
+    long inKernel = -1;
+    bool done = false;
+  };
+  std::vector<Stalled> clients;
+  for (size_t i = 0; i < k; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const sockaddr_in a = loopback(23580);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) die("stalled client connect");
+    sockaddr_in self{};
+    socklen_t len = sizeof self;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&self), &len);
+    clients.push_back({fd, ntohs(self.sin_port)});
+  }
+  const std::string ping = "{\"type\":\"ping\",\"id\":\"" + std::string(32 * 1024, 's') + "\"}\n";
+  for (size_t left = k; left > 0;) {
+    for (auto& c : clients) {
+      if (!c.done && ::send(c.fd, ping.data(), ping.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+        c.done = true;  // the daemon stopped reading it
+        --left;
+      }
+    }
+    std::this_thread::sleep_for(20ms);
+    auto inKernel = answersInKernel();
+    for (auto& c : clients) {
+      if (c.done) continue;
+      const long now = inKernel[c.port];
+      if (now <= c.inKernel) {
+        c.done = true;
+        --left;
+      }
+      c.inKernel = now;
+    }
+  }
+  std::vector<int> fds;
+  for (const auto& c : clients) fds.push_back(c.fd);
+  return fds;
+}
+
+// With `k` stalled clients: the time from a connect request to its answer (the 1 s pause included),
+// and, 100 ms into that connect, the time a new client takes from opening its connection to the answer
+// of its first ping.
+void connectBesideStalledClients(size_t k) {
+  const int fd = connectTo(23580);
+  Line line(fd);
+  const std::vector<int> stalled = stallClients(k);
+  const auto t0 = Clock::now();
+  line.send(kConnect);
+  std::this_thread::sleep_for(100ms);
+  const auto p0 = Clock::now();
+  const int pingFd = connectTo(23580);
+  Line pingLine(pingFd);
+  pingLine.send("{\"type\":\"ping\",\"id\":\"p\"}\n");
+  pingLine.read();
+  const double pingMs = millis(Clock::now() - p0);
+  ::close(pingFd);
+  const std::string response = line.readUntil("\"type\":\"response\"");
+  const double connectMs = millis(Clock::now() - t0);
+  if (response.find("\"success\":true") == std::string::npos) die("connect failed: " + response);
+  line.send(kDisconnect);
+  line.readUntil("\"type\":\"response\"");
+  std::printf("  %2zu stalled: connect answered after %7.1f ms, new client's ping after %7.1f ms\n", k,
+              connectMs, pingMs);
+  for (const int s : stalled) ::close(s);
+  ::close(fd);
+  std::this_thread::sleep_for(500ms);
+}
+
+// 1,000 clients each send a 1 MiB line without its line feed and hold it; the daemon's memory then.
+void flood(const Daemon& daemon) {
+  std::vector<int> fds;
+  const std::string partial(1'048'575, 'x');
+  const timeval patience{2, 0};
+  for (int i = 0; i < 1000; ++i) {
+    const int fd = connectTo(23580);
+    if (fd < 0) break;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+    fds.push_back(fd);
+  }
+  const auto t0 = Clock::now();
+  for (const int fd : fds) {
+    // A client the daemon closed or stopped reading fails here; the others hold their line.
+    ::send(fd, partial.data(), partial.size(), MSG_NOSIGNAL);
+  }
+  std::this_thread::sleep_for(1s);
+  std::printf("\nflood: %zu clients each sent a 1 MiB partial line (%.1f s)\n", fds.size(),
+              std::chrono::duration<double>(Clock::now() - t0).count());
+  std::printf("  RSS now %.2f MiB, peak %.2f MiB, %d threads\n", daemon.rssKiB() / 1024.0,
+              daemon.peakRssKiB() / 1024.0, daemon.threads());
+  for (const int fd : fds) ::close(fd);
+  std::this_thread::sleep_for(1s);
+  const int fd = connectTo(23580);
+  Line line(fd);
+  line.send("{\"type\":\"ping\",\"id\":\"after\"}\n");
+  std::printf("  after the flood: %s\n", line.read().c_str());
+  ::close(fd);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -400,10 +544,14 @@ int main(int argc, char** argv) {
     ::close(fd);
   }
 
+  // 62: as many as the daemon's cap of 64 clients leaves beside the requester and the new client.
+  std::printf("\nclients that stopped reading, during a connect\n");
+  for (const size_t k : {0u, 4u, 62u}) connectBesideStalledClients(k);
+
   // One state event to N clients: from the request to the moment the last client has it.
   std::printf("\nstate event fan-out (request sent -> event at every client; median of 3 rounds)\n");
   std::vector<int> clients;
-  for (const size_t n : {1u, 100u, 1000u}) {
+  for (const size_t n : {1u, 16u, 64u}) {
     while (clients.size() < n) {
       const int fd = connectTo(23580);
       if (fd < 0) die("client connect failed at " + std::to_string(clients.size()));
@@ -440,6 +588,13 @@ int main(int argc, char** argv) {
   }
 
   for (const int fd : clients) ::close(fd);
+  std::this_thread::sleep_for(500ms);
+  std::printf("peak RSS so far:                  %6.2f MiB\n", daemon.peakRssKiB() / 1024.0);
+  // Last: the peak it leaves stays in the figures. Twice, to show that a second flood takes no more.
+  flood(daemon);
+  flood(daemon);
+  flood(daemon);
+
   ::kill(daemon.pid, SIGTERM);
   ::waitpid(daemon.pid, nullptr, 0);
   stopSocks = true;

@@ -42,6 +42,14 @@ void appendOneLine(std::string& out, std::string_view message) {
 
 }  // namespace
 
+std::string clip(std::string_view text) {
+  if (text.size() <= kMaxClientText) return std::string(text);
+  size_t cut = kMaxClientText;
+  // Back to the start of a UTF-8 sequence (at most three continuation bytes, 10xxxxxx, end one).
+  for (int i = 0; i < 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++i) --cut;
+  return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 void setOutput(int fd) {
   std::lock_guard lock(sink().mu);
   sink().fd = fd;

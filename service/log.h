@@ -1,8 +1,18 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace ostrivel::log {
+
+// How much of a client's text an entry quotes.
+inline constexpr size_t kMaxClientText = 64;
+
+// `text` as an entry quotes a client's text: whole up to kMaxClientText bytes, otherwise cut there (never
+// inside a UTF-8 sequence) with its full length noted, as in "aaaa... (1048576 bytes)". A client
+// cannot grow the log by more than this per entry.
+std::string clip(std::string_view text);
 
 // Sends every later entry to `fd` (the log file) instead of standard error.
 void setOutput(int fd);

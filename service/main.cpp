@@ -79,7 +79,7 @@ int run(const std::string& binDir) {
   // They live until the process ends: tasks still running at exit keep using them.
   static ClientManager* clients = new ClientManager();
   static VpnManager* vpn = new VpnManager(binDir, *clients);
-  static Server* server = new Server(*vpn, *clients);
+  static Server* server = new Server(*vpn, *clients, kControlPort);
 
   if (Status err = server->Start()) {
     OST_LOG("Server failed: " + err->text());

@@ -61,7 +61,9 @@ Status decodeRequest(std::string_view line, Request& req) {
   ordered_json doc;
   try {
     doc = ordered_json::parse(line);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // A syntax error, or a number beyond the range of a double ("1e400"), which the parser reports
+    // as out of range.
     return Error(describeParseError(e));
   }
   if (doc.is_null()) return std::nullopt;

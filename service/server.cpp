@@ -5,8 +5,9 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <exception>
 #include <functional>
-#include <system_error>
+#include <vector>
 
 #include "line_reader.h"
 #include "log.h"
@@ -16,22 +17,18 @@
 namespace ostrivel {
 namespace {
 
-// Runs `task` in a task of its own. When no thread can be had, it runs here instead: the client's
-// next lines then wait for it, but no request goes unanswered.
-void runTask(std::function<void()> task) {
-  auto shared = std::make_shared<std::function<void()>>(std::move(task));
-  try {
-    std::thread([shared] { (*shared)(); }).detach();
-  } catch (const std::system_error&) {
-    (*shared)();
-  }
-}
+std::string loopbackAddress(uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
+
+// Failures that pass once descriptors or memory are free again; every other one is the listener's.
+bool passes(int err) { return err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM; }
 
 }  // namespace
 
-void ClientManager::Add(std::shared_ptr<Connection> conn) {
+bool ClientManager::Add(std::shared_ptr<Connection> conn) {
   std::lock_guard lock(mu_);
+  if (clients_.size() >= kMaxClients) return false;
   clients_.insert(std::move(conn));
+  return true;
 }
 
 void ClientManager::Remove(const std::shared_ptr<Connection>& conn) {
@@ -41,55 +38,96 @@ void ClientManager::Remove(const std::shared_ptr<Connection>& conn) {
 
 void ClientManager::Broadcast(const StateEvent& event) {
   const std::string line = encode(event) + '\n';
+  std::lock_guard one(broadcastMu_);
+  std::vector<std::shared_ptr<Connection>> clients;
+  {
+    std::lock_guard lock(mu_);
+    clients.assign(clients_.begin(), clients_.end());
+  }
+  for (const auto& conn : clients) conn->send(line);
+}
+
+void ClientManager::StopReadingAll() {
   std::lock_guard lock(mu_);
-  for (const auto& conn : clients_) conn->writeMessage(line);
+  for (const auto& conn : clients_) conn->stopReading();
 }
 
 Status Server::Start() {
-  if (Status err = listenLoopback(kControlPort, listener_)) {
-    return Error::wrap(std::string("listen ") + kControlAddress + ": ", *err);
+  if (Status err = listenLoopback(port_, listener_)) {
+    return Error::wrap("listen " + loopbackAddress(port_) + ": ", *err);
   }
-  OST_LOG(std::string("[Server] Listening on ") + kControlAddress);
+  port_ = localPort(listener_.get());
+  OST_LOG("[Server] Listening on " + loopbackAddress(port_));
   acceptThread_ = std::thread([this] { acceptLoop(); });
   return std::nullopt;
 }
 
 void Server::Stop() {
-  if (!listener_) return;
-  // Wakes the blocked accept, which then fails and ends the loop; only then is the descriptor closed,
-  // so the accept task never touches a reused number.
-  platform::stopAccepting(listener_.get());
-  if (acceptThread_.joinable()) acceptThread_.join();
-  listener_.reset();
+  stopping_.requestStop();
+  if (listener_) {
+    // Wakes the blocked accept, which then fails and ends the loop; only then is the descriptor
+    // closed, so the accept task never touches a reused number.
+    platform::stopAccepting(listener_.get());
+    if (acceptThread_.joinable()) acceptThread_.join();
+    listener_.reset();
+  }
+  // A request's task ends with the tunnel work it runs; its answer still reaches its client. Requests
+  // read from now on run in their reader's task (runTask), so this wait has an end.
+  requests_.joinAll();
+  clients_.StopReadingAll();
+  readers_.joinAll();
+  // A task that a reader started just as the stop began.
+  requests_.joinAll();
 }
 
 void Server::acceptLoop() {
+  bool starved = false;  // accepting fails for want of descriptors or memory
+  bool full = false;     // clients are refused for want of room
   while (true) {
     sockaddr_in address{};
     socklen_t length = sizeof address;
     const int fd =
         platform::acceptConnection(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length);
     if (fd < 0) {
+      const int err = errno;
       // Not failures of the listener: a signal, or a client that gave up before it was accepted.
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      OST_LOG("[Server] Accept error: " + Error::fromErrno(errno).text());
+      if (err == EINTR || err == ECONNABORTED) continue;
+      if (passes(err) && !stopping_.stopRequested()) {
+        // Logged once while it lasts; the client waits in the backlog until a descriptor is free.
+        if (!starved) OST_LOG("[Server] Accept error: " + Error::fromErrno(err).text());
+        starved = true;
+        if (stopping_.sleepUntil(std::chrono::steady_clock::now() + kAcceptRetryPause)) return;
+        continue;
+      }
+      OST_LOG("[Server] Accept error: " + Error::fromErrno(err).text());
       return;
     }
+    starved = false;
     // Every message goes out in one write; there is nothing to gain from holding small ones back.
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    auto conn = std::make_shared<Connection>(UniqueFd(fd), addressText(address));
-    OST_LOG("[Server] Client connected: " + conn->peer());
-    clients_.Add(conn);
-    try {
-      std::thread([this, conn] { handleClient(conn); }).detach();
-    } catch (const std::system_error&) {
-      // Out of threads: this client cannot be served, the others carry on.
-      clients_.Remove(conn);
+    auto conn = std::make_shared<Connection>(UniqueFd(fd), addressText(address), &budget_);
+    if (!clients_.Add(conn)) {
+      if (!full) {
+        OST_LOG("[Server] Client refused, " + std::to_string(ClientManager::kMaxClients) +
+                " clients connected: " + conn->peer());
+      }
+      full = true;
       conn->close();
-      OST_LOG("[Server] Client disconnected: " + conn->peer());
+      continue;
     }
+    full = false;
+    OST_LOG("[Server] Client connected: " + conn->peer());
+    serve(conn);
   }
+}
+
+void Server::serve(const std::shared_ptr<Connection>& conn) {
+  if (readers_.start([this, conn] { handleClient(conn); })) return;
+  // Out of threads: this client cannot be served, the others carry on.
+  clients_.Remove(conn);
+  conn->close();
+  OST_LOG("[Server] Client disconnected: " + conn->peer());
 }
 
 void Server::handleClient(const std::shared_ptr<Connection>& conn) {
@@ -103,16 +141,25 @@ void Server::handleClient(const std::shared_ptr<Connection>& conn) {
     }
   } end{clients_, conn};
 
-  LineReader reader(conn->fd());
-  std::string line;
-  while (reader.next(line)) {
-    if (line.empty()) continue;
-    Request req;
-    if (Status err = decodeRequest(line, req)) {
-      sendResponse(*conn, req.ID, false, "invalid json: " + err->text(), "", 0);
-      continue;
+  // Started here rather than by the accept task, which can then take the next client sooner.
+  if (!conn->start()) return;  // out of threads: this client cannot be served
+
+  // Nothing a client sends may end the daemon; what still throws (memory running out) ends this
+  // client only.
+  try {
+    LineReader reader(conn->fd(), &budget_);
+    for (std::string_view line; reader.next(line) && !conn->readingStopped();) {
+      if (line.empty()) continue;
+      Request req;
+      if (Status err = decodeRequest(line, req)) {
+        sendResponse(*conn, req.ID, false, "invalid json: " + err->text(), "", 0);
+        continue;
+      }
+      handleRequest(conn, std::move(req));
     }
-    handleRequest(conn, std::move(req));
+    if (reader.outOfMemory()) OST_LOG("[Server] Line memory exhausted, dropped: " + conn->peer());
+  } catch (const std::exception& e) {
+    OST_LOG("[Server] Client failed, dropped: " + conn->peer() + ": " + e.what());
   }
 }
 
@@ -124,7 +171,8 @@ void Server::handleRequest(const std::shared_ptr<Connection>& conn, Request req)
     const int64_t duration = vpn_.Duration();
     sendResponse(*conn, req.ID, true, "", state, duration);
   } else if (req.Type == "connect") {
-    OST_LOG("[Server] Connect request: server_ip=" + req.ServerIP + " gateway=" + req.Gateway);
+    OST_LOG("[Server] Connect request: server_ip=" + log::clip(req.ServerIP) +
+            " gateway=" + log::clip(req.Gateway));
     // Keeps the connection and the request until answered, even when the client task has ended.
     runTask([this, conn, req = std::move(req)] {
       if (Status err = vpn_.Connect(req.Config, req.ServerIP, req.Gateway)) {
@@ -144,6 +192,13 @@ void Server::handleRequest(const std::shared_ptr<Connection>& conn, Request req)
   }
 }
 
+// Runs `task` in a task of its own. When no thread can be had, or the server is stopping, it runs here
+// instead: the client's next lines then wait for it, but no request goes unanswered.
+void Server::runTask(std::function<void()> task) {
+  auto shared = std::make_shared<std::function<void()>>(std::move(task));
+  if (stopping_.stopRequested() || !requests_.start([shared] { (*shared)(); })) (*shared)();
+}
+
 void Server::sendResponse(Connection& conn, const std::string& id, bool success, const std::string& errMsg,
                           const std::string& vpnState, int64_t duration) {
   Response r;
@@ -152,7 +207,7 @@ void Server::sendResponse(Connection& conn, const std::string& id, bool success,
   r.Error = errMsg;
   r.VpnState = vpnState;
   r.Duration = duration;
-  conn.writeMessage(encode(r) + '\n');
+  conn.send(encode(r) + '\n');
 }
 
 }  // namespace ostrivel

@@ -62,6 +62,13 @@ Status listenLoopback(uint16_t port, UniqueFd& listener) {
   return std::nullopt;
 }
 
+uint16_t localPort(int fd) {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+  return ntohs(address.sin_port);
+}
+
 bool canConnectLoopback(uint16_t port, std::chrono::milliseconds timeout) {
   UniqueFd fd(platform::openSocket(AF_INET, SOCK_STREAM, true));
   if (!fd) return false;

@@ -36,6 +36,9 @@ std::string addressText(const sockaddr_in& address);
 // A TCP listener on 127.0.0.1:`port`. The error names the failed step ("bind: Address already in use").
 Status listenLoopback(uint16_t port, UniqueFd& listener);
 
+// The local port of the socket `fd`; 0 when it cannot be found.
+uint16_t localPort(int fd);
+
 // Whether a TCP connection to 127.0.0.1:`port` opens within `timeout`; it is closed at once.
 bool canConnectLoopback(uint16_t port, std::chrono::milliseconds timeout);
 

@@ -1,14 +1,16 @@
-// Broadcasts and per-connection writes: whole messages, every client, and a bound on a client that
-// stopped reading.
+// Broadcasts and per-connection writes: whole messages, every client, and a client that stopped
+// reading delays nobody.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <thread>
 
 #include "connection.h"
 #include "line_reader.h"
+#include "log_capture.h"
 #include "server.h"
 
 namespace ostrivel {
@@ -25,6 +27,7 @@ struct Pair {
     int fds[2];
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
     conn = std::make_shared<Connection>(UniqueFd(fds[0]), "test");
+    EXPECT_TRUE(conn->start());
     peer = fds[1];
   }
   ~Pair() { ::close(peer); }
@@ -49,7 +52,7 @@ TEST(ClientManager, BroadcastReachesEveryClientUntilRemoved) {
   a.conn->close();
   b.conn->close();
 
-  std::string line;
+  std::string_view line;
   LineReader ra(a.peer), rb(b.peer);
   ASSERT_TRUE(ra.next(line));
   EXPECT_EQ(line, R"({"type":"stateChanged","vpn_state":"connecting"})");
@@ -70,19 +73,20 @@ TEST(ClientManager, WritesToAClosedConnectionAreDropped) {
   clients.Broadcast(stateEvent("connecting"));  // EPIPE, no signal
   a.conn->close();
   clients.Broadcast(stateEvent("connected"));  // no descriptor any more
-  a.conn->writeMessage("late response\n");
+  a.conn->send("late response\n");
 }
 
 TEST(Connection, ConcurrentMessagesNeverInterleave) {
   Pair p;
   constexpr int kWriters = 8;
-  constexpr int kMessages = 200;
+  constexpr int kMessages = 10;
+  // Long enough to need several writes each, and all of them together within what may wait.
+  constexpr size_t kLength = Connection::kMaxQueued / (kWriters * kMessages) - kWriters;
   std::vector<std::thread> writers;
   for (int w = 0; w < kWriters; ++w) {
     writers.emplace_back([&, w] {
-      // Long enough to need several writes each.
-      const std::string body(100'000 + w, static_cast<char>('a' + w));
-      for (int i = 0; i < kMessages; ++i) p.conn->writeMessage(body + "\n");
+      const std::string body(kLength + w, static_cast<char>('a' + w));
+      for (int i = 0; i < kMessages; ++i) p.conn->send(body + "\n");
     });
   }
   std::thread closer([&] {
@@ -91,10 +95,10 @@ TEST(Connection, ConcurrentMessagesNeverInterleave) {
   });
   LineReader reader(p.peer);
   std::map<char, int> seen;
-  for (std::string line; reader.next(line);) {
+  for (std::string_view line; reader.next(line);) {
     ASSERT_FALSE(line.empty());
     const char c = line.front();
-    ASSERT_EQ(line, std::string(100'000 + (c - 'a'), c));
+    ASSERT_EQ(line, std::string(kLength + static_cast<size_t>(c - 'a'), c));
     ++seen[c];
   }
   closer.join();
@@ -102,41 +106,68 @@ TEST(Connection, ConcurrentMessagesNeverInterleave) {
   for (const auto& [c, n] : seen) EXPECT_EQ(n, kMessages) << c;
 }
 
-TEST(ClientManager, StalledClientIsShutDownAndTheOthersCarryOn) {
+TEST(ClientManager, StalledClientDelaysNobodyAndIsDroppedOnceItsQueueOverflows) {
+  LogCapture log;
   ClientManager clients;
   Pair stalled, reading;
   clients.Add(stalled.conn);
   clients.Add(reading.conn);
 
-  // The reading client takes everything in as it comes.
+  // The reading client takes everything in as it comes; each broadcast waits until it has the one
+  // before, so its own queue never fills.
+  std::mutex mu;
+  std::condition_variable arrived;
   std::vector<std::string> received;
   std::thread readerTask([&] {
     LineReader reader(reading.peer);
-    for (std::string line; reader.next(line);) received.push_back(line);
+    for (std::string_view line; reader.next(line);) {
+      std::lock_guard lock(mu);
+      received.emplace_back(line);
+      arrived.notify_all();
+    }
   });
 
-  // Far more than the socket buffers hold: the stalled client's buffers fill up.
+  // Together far more than the stalled client's socket buffers and queue hold.
   const std::string reason(200'000, 'r');
-  constexpr int kEvents = 40;
-  const auto begin = std::chrono::steady_clock::now();
-  for (int i = 0; i < kEvents; ++i) clients.Broadcast(stateEvent("connected", reason));
-  const auto took = std::chrono::steady_clock::now() - begin;
-  // One time-out at most, then the stalled connection is shut down and skipped.
-  EXPECT_LT(took, Connection::kWriteTimeout * 2);
+  constexpr size_t kEvents = 40;
+  std::chrono::steady_clock::duration broadcasting{};
+  for (size_t i = 0; i < kEvents; ++i) {
+    const auto begin = std::chrono::steady_clock::now();
+    clients.Broadcast(stateEvent("connected", reason));
+    broadcasting += std::chrono::steady_clock::now() - begin;
+    std::unique_lock lock(mu);
+    ASSERT_TRUE(arrived.wait_for(lock, 10s, [&] { return received.size() == i + 1; }));
+  }
+  // No broadcast waited for the stalled client: one wait on its socket used to take 5 s.
+  EXPECT_LT(broadcasting, 4s);
 
-  // The stalled client is cut off: after what was buffered it sees the end of the stream.
+  // The stalled client is cut off: after what its buffers held it sees the end of the stream.
   char buf[65536];
   ssize_t n;
   while ((n = ::recv(stalled.peer, buf, sizeof buf, 0)) > 0) {
   }
   EXPECT_EQ(n, 0);
+  EXPECT_EQ(log.count("[Server] Client not reading, dropped: test ("), 1u) << log.text();
 
   reading.conn->close();
   readerTask.join();
-  ASSERT_EQ(received.size(), static_cast<size_t>(kEvents));
   const std::string expected =
       R"({"type":"stateChanged","vpn_state":"connected","reason":")" + reason + "\"}";
   for (const auto& line : received) EXPECT_EQ(line, expected);
+}
+
+TEST(Connection, CloseDeliversWhatIsQueuedFirst) {
+  Pair p;
+  const std::string big(300'000, 'b');  // more than the socket pair holds at once
+  p.conn->send("first\n");
+  p.conn->send(big + "\n");
+  p.conn->send("last\n");
+  std::thread closer([&] { p.conn->close(); });
+  LineReader reader(p.peer);
+  std::vector<std::string> lines;
+  for (std::string_view line; reader.next(line);) lines.emplace_back(line);
+  closer.join();
+  EXPECT_EQ(lines, (std::vector<std::string>{"first", big, "last"}));
 }
 
 }  // namespace

@@ -54,11 +54,11 @@ bool eventually(F condition, std::chrono::milliseconds timeout = 10s) {
 // One client connection with line reading and time-outs.
 class Client {
  public:
-  Client() {
+  explicit Client(uint16_t port = 23580) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_port = htons(23580);
+    a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   }

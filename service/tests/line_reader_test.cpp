@@ -28,7 +28,7 @@ std::vector<std::string> readAll(const std::vector<std::string>& chunks) {
   });
   LineReader reader(fds[0]);
   std::vector<std::string> lines;
-  for (std::string line; reader.next(line);) lines.push_back(line);
+  for (std::string_view line; reader.next(line);) lines.emplace_back(line);
   ::close(fds[0]);
   writer.join();
   ::close(fds[1]);

@@ -79,6 +79,32 @@ TEST(DecodeRequest, FailsOnWrongJsonTypesKeepingTheId) {
   }
 }
 
+TEST(DecodeRequest, NumbersBeyondADoubleFailWhereverTheyStand) {
+  const std::string digits400(400, '9');
+  const std::vector<std::string> tooLarge = {"1e400", "-1e400", digits400, "-" + digits400};
+  const std::vector<std::string> placements = {"%", R"({"id":%})", R"({"type":"ping","other":%,"id":"a"})",
+                                                R"({"config":{"outbounds":[{"port":%}]}})"};
+  for (const auto& number : tooLarge) {
+    for (const auto& placement : placements) {
+      std::string line = placement;
+      line.replace(line.find('%'), 1, number);
+      SCOPED_TRACE(line.substr(0, 60));
+      Request got;
+      Status err;
+      ASSERT_NO_THROW(err = decodeRequest(line, got));
+      ASSERT_TRUE(err);
+      EXPECT_EQ(err->text().rfind("number overflow parsing '", 0), 0u) << err->text();
+    }
+  }
+  // Within the range, or rounded to zero: decoded as numbers.
+  for (const std::string number : {"1e308", "1e-400", "18446744073709551616", "-9223372036854775809"}) {
+    SCOPED_TRACE(number);
+    Request got;
+    EXPECT_EQ(decodeRequest(R"({"type":"ping","config":{"n":)" + number + "}}", got), std::nullopt);
+    EXPECT_TRUE(got.Config["n"].is_number());
+  }
+}
+
 TEST(DecodeRequest, DepthCountIgnoresBracketsInsideStrings) {
   const std::string brackets(5000, '[');
   Request got;
