@@ -75,8 +75,8 @@ Status checkText(const json& got, const std::string& path) {
 }
 
 Status checkPort(const json& got, const std::string& path) {
-  // The parser keeps non-negative integers unsigned and negative ones signed.
-  const bool inRange = got.is_number_unsigned() && got.get<uint64_t>() >= 1 && got.get<uint64_t>() <= 65535;
+  const bool inRange = got.is_number_integer() && got.get<int64_t>() >= 1 &&
+                       (got.is_number_unsigned() ? got.get<uint64_t>() : uint64_t(got.get<int64_t>())) <= 65535;
   if (!inRange) return Error(path + " must be an integer from 1 to 65535");
   return std::nullopt;
 }

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "config_cases.h"
 #include "sim_platform.h"
 
 extern char** environ;
@@ -240,16 +241,7 @@ class DaemonTest : public ::testing::Test {
   }
 
   // A configuration of the shape the app builds, the only one the daemon runs.
-  static nlohmann::ordered_json appConfig() {
-    return nlohmann::ordered_json::parse(R"({"log":{"loglevel":"warning"},)"
-        R"("inbounds":[{"listen":"127.0.0.1","port":10808,"protocol":"socks","settings":{"udp":true},)"
-        R"("sniffing":{"enabled":true,"destOverride":["http","tls"]}}],)"
-        R"("outbounds":[{"protocol":"vless","settings":{"vnext":[{"address":"vpn.example.net","port":443,)"
-        R"("users":[{"id":"d342d11e-d424-4583-b36e-524ab1f0afa4","encryption":"none","flow":"xtls-rprx-vision"}]}]},)"
-        R"("streamSettings":{"network":"tcp","security":"reality","realitySettings":{"serverName":"www.example.com",)"
-        R"("fingerprint":"chrome","publicKey":"Z84J2IelR9ch3k8VtlVhhs5ycBUlXA7wHBWcBrjqnAw","shortId":"6ba85179"}},)"
-        R"("tag":"proxy"},{"protocol":"freedom","tag":"direct"}]})");
-  }
+  static nlohmann::json appConfig() { return config_cases::appShapedConfig(); }
 
   static std::string connectRequest(const std::string& id, const std::string& serverIP = "203.0.113.7",
                                     const std::string& gateway = "192.168.1.1") {
