@@ -114,7 +114,6 @@ inline std::vector<Case> hostileCases() {
        R"(unexpected key "spiderX" in outbounds[0].streamSettings.realitySettings)"},
       {"long key is cut", [](json& c) { c[std::string(100, 'k')] = 1; },
        "unexpected key \"" + std::string(64, 'k') + "\"..."},
-      {"array", [](json& c) { c = json::array(); }, "the configuration must be an object"},
       {"null", [](json& c) { c = nullptr; }, "the configuration must be an object"},
   };
 }

@@ -35,5 +35,13 @@ std::string caseName(const testing::TestParamInfo<Case>& info) {
 INSTANTIATE_TEST_SUITE_P(Hostile, ConfigCheck, testing::ValuesIn(config_cases::hostileCases()), caseName);
 INSTANTIATE_TEST_SUITE_P(Accepted, ConfigCheck, testing::ValuesIn(config_cases::acceptedCases()), caseName);
 
+TEST(ConfigCheckRoot, IsAnObject) {
+  for (const auto& config : {nlohmann::json::array(), nlohmann::json("config"), nlohmann::json(7)}) {
+    const Status err = checkConfig(config);
+    ASSERT_TRUE(err) << config.dump();
+    EXPECT_EQ(err->text(), "the configuration must be an object");
+  }
+}
+
 }  // namespace
 }  // namespace ostrivel
