@@ -265,9 +265,7 @@ void killProcess(const std::string& name) { runCmd("pkill", {"-f", name}); }
 Status isProcessRunning(const std::string& name, bool& running) {
   std::string output;
   int exitStatus = 0;
-  if (Status err = runCmdExitStatus("pgrep", {"-f", name}, output, exitStatus)) {
-    return Error::wrap("pgrep: ", *err);
-  }
+  if (Status err = runCmdExitStatus("pgrep", {"-f", name}, output, exitStatus)) return err;
   // 1 is "no process matched"; anything above is pgrep's own failure.
   if (exitStatus > 1) return Error("pgrep: exit status " + std::to_string(exitStatus));
   running = exitStatus == 0 && std::any_of(output.begin(), output.end(),
