@@ -90,10 +90,11 @@ Status VpnManager::Connect(const nlohmann::json& config, const std::string& serv
       std::lock_guard lock(mu_);
       if (tunnel_ == tunnel) own = std::exchange(tunnel_, nullptr);
     }
-    // Whoever took it first is removing what it added; the outcome is told once that has ended.
-    if (!own) tunnel->tornDown.sleepUntil(std::chrono::steady_clock::time_point::max());
+    // Whoever took it first is removing what it added and sets the state when done (by then a
+    // later connect may be under way); the outcome is told once that removal has ended.
+    if (!own) tunnel->tornDown.wait();
     cleanup(own);
-    {
+    if (own) {
       std::lock_guard lock(mu_);
       state_ = TunnelState::Disconnected;
     }
