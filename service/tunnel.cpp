@@ -65,8 +65,6 @@ std::string joinArgs(const std::vector<std::string>& args) {
 
 std::string secondsText(std::chrono::seconds s) { return std::to_string(s.count()) + "s"; }
 
-Error cancelled() { return Error("connect cancelled: the tunnel is being torn down"); }
-
 // The state file's text; nothing when there is none. Read without following a link or waiting on a
 // FIFO.
 Status readStateFile(const std::string& path, std::optional<std::string>& text) {
@@ -103,7 +101,7 @@ Status readStateFile(const std::string& path, std::optional<std::string>& text) 
 template <class Add>
 Status VpnManager::addStep(Tunnel& tunnel, Add add) {
   std::lock_guard step(tunnel.stepMu);
-  if (tunnel.cancel.stopRequested()) return cancelled();
+  if (tunnel.cancel.stopRequested()) return Error(kCancelled);
   return add();
 }
 
@@ -115,7 +113,7 @@ Status VpnManager::doConnect(const nlohmann::json& config, Tunnel& tunnel) {
 
   killProcess("xray");
   killProcess("tun2socks");
-  if (tunnel.cancel.sleepUntil(std::chrono::steady_clock::now() + 1s)) return cancelled();
+  if (tunnel.cancel.sleepUntil(std::chrono::steady_clock::now() + 1s)) return Error(kCancelled);
 
   std::shared_ptr<ChildProcess> xray;
   if (Status err = addStep(tunnel, [&]() -> Status {
@@ -131,7 +129,7 @@ Status VpnManager::doConnect(const nlohmann::json& config, Tunnel& tunnel) {
   OST_LOG("[VPN] xray started (pid=" + std::to_string(xray->pid()) + ")");
 
   if (Status err = waitForPort(kSocksPort, 20s, tunnel.cancel)) {
-    return tunnel.cancel.stopRequested() ? cancelled() : Error::wrap("socks port: ", *err);
+    return tunnel.cancel.stopRequested() ? Error(kCancelled) : Error::wrap("socks port: ", *err);
   }
   OST_LOG("[VPN] SOCKS5 port ready");
 
@@ -152,7 +150,7 @@ Status VpnManager::doConnect(const nlohmann::json& config, Tunnel& tunnel) {
   OST_LOG("[VPN] tun2socks started (pid=" + std::to_string(tun2socks->pid()) + ")");
 
   if (Status err = waitForTunInterface(kTunName, 15s, tunnel.cancel)) {
-    return tunnel.cancel.stopRequested() ? cancelled() : Error::wrap("tun interface: ", *err);
+    return tunnel.cancel.stopRequested() ? Error(kCancelled) : Error::wrap("tun interface: ", *err);
   }
   OST_LOG("[VPN] utun99 interface ready");
 

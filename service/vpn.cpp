@@ -81,7 +81,7 @@ Status VpnManager::Connect(const nlohmann::json& config, const std::string& serv
       healthQuit = tunnel->healthQuit = StopSignal();
     } else {
       // A teardown took it down right after its last step.
-      err = Error("connect cancelled: the tunnel is being torn down");
+      err = Error(kCancelled);
     }
   }
   if (err) {

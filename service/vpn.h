@@ -79,6 +79,9 @@ class VpnManager {
     std::shared_ptr<std::atomic<bool>> finished;
   };
 
+  // The failure of a bring-up that stopped because its teardown or the shutdown began.
+  static constexpr const char* kCancelled = "connect cancelled: the tunnel is being torn down";
+
   void broadcastState(TunnelState state, const std::string& reason);
   void startHealthCheck(const std::shared_ptr<Tunnel>& tunnel, StopSignal quit);
   void healthCheck(const std::shared_ptr<Tunnel>& tunnel, StopSignal quit);
