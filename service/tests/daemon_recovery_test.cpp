@@ -125,5 +125,14 @@ TEST_F(RecoveryTest, ADamagedStateFileIsLoggedAndIgnored) {
   disconnectOk(client, "d");
 }
 
+TEST_F(RecoveryTest, AStateFileThatCannotBeWrittenStopsNoConnect) {
+  fs::create_directories(stateFile() / "in the way");
+  Client client;
+  connectOk(client, "c");
+  disconnectOk(client, "d");
+  // Logged once, not at every step.
+  EXPECT_EQ(logCount("[VPN] State file not written: replace " + stateFile().string() + ": "), 1u) << log();
+}
+
 }  // namespace
 }  // namespace daemon_test
