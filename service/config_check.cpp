@@ -27,17 +27,21 @@ const json& expectedShape() {
            {
                {"protocol", "vless"},
                {"settings",
-                {{"vnext", json::array({{
-                               {"address", kText},
-                               {"port", kPort},
-                               {"users", json::array({{{"id", kText}, {"encryption", "none"}, {"flow", kText}}})},
-                           }})}}},
+                {{"vnext",
+                  json::array({{
+                      {"address", kText},
+                      {"port", kPort},
+                      {"users", json::array({{{"id", kText}, {"encryption", "none"}, {"flow", kText}}})},
+                  }})}}},
                {"streamSettings",
                 {
                     {"network", "tcp"},
                     {"security", "reality"},
                     {"realitySettings",
-                     {{"serverName", kText}, {"fingerprint", kText}, {"publicKey", kText}, {"shortId", kText}}},
+                     {{"serverName", kText},
+                      {"fingerprint", kText},
+                      {"publicKey", kText},
+                      {"shortId", kText}}},
                 }},
                {"tag", "proxy"},
            },
@@ -75,8 +79,9 @@ Status checkText(const json& got, const std::string& path) {
 }
 
 Status checkPort(const json& got, const std::string& path) {
-  const bool inRange = got.is_number_integer() && got.get<int64_t>() >= 1 &&
-                       (got.is_number_unsigned() ? got.get<uint64_t>() : uint64_t(got.get<int64_t>())) <= 65535;
+  const bool inRange =
+      got.is_number_integer() && got.get<int64_t>() >= 1 &&
+      (got.is_number_unsigned() ? got.get<uint64_t>() : uint64_t(got.get<int64_t>())) <= 65535;
   if (!inRange) return Error(path + " must be an integer from 1 to 65535");
   return std::nullopt;
 }

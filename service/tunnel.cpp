@@ -155,7 +155,8 @@ Status VpnManager::doConnect(const nlohmann::json& config, Tunnel& tunnel) {
   OST_LOG("[VPN] utun99 interface ready");
 
   if (Status err = addStep(tunnel, [&]() -> Status {
-        if (Status err = runCmd("ifconfig", {kTunName, kTunAddress, kTunAddress, "netmask", "255.255.0.0", "up"})) {
+        if (Status err =
+                runCmd("ifconfig", {kTunName, kTunAddress, kTunAddress, "netmask", "255.255.0.0", "up"})) {
           return Error::wrap("set tun ip: ", *err);
         }
         return std::nullopt;
@@ -232,7 +233,8 @@ void VpnManager::Recover() {
 }
 
 void VpnManager::takeDown(const TunnelLeftovers& leftovers) {
-  for (const auto& destination : teardownOrder(leftovers.routes)) runCmd("route", deleteRouteArgs(destination));
+  for (const auto& destination : teardownOrder(leftovers.routes))
+    runCmd("route", deleteRouteArgs(destination));
   for (const auto& program : leftovers.programs) {
     if (runsProgram(program.pid, binDir_ + "/" + program.name)) ::kill(program.pid, SIGKILL);
   }
@@ -266,8 +268,8 @@ Status isProcessRunning(const std::string& name, bool& running) {
   if (Status err = runCmdExitStatus("pgrep", {"-f", name}, output, exitStatus)) return err;
   // 1 is "no process matched"; anything above is pgrep's own failure.
   if (exitStatus > 1) return Error("pgrep: exit status " + std::to_string(exitStatus));
-  running = exitStatus == 0 && std::any_of(output.begin(), output.end(),
-                                           [](unsigned char c) { return !std::isspace(c); });
+  running = exitStatus == 0 &&
+            std::any_of(output.begin(), output.end(), [](unsigned char c) { return !std::isspace(c); });
   return std::nullopt;
 }
 

@@ -220,8 +220,8 @@ Status VpnManager::isHealthy(Tunnel& tunnel, bool& healthy) {
   }
   // Our own programs must still run too: a name match alone could be some other process.
   std::lock_guard step(tunnel.stepMu);
-  healthy = running && !(tunnel.xray && tunnel.xray->exited()) &&
-            !(tunnel.tun2socks && tunnel.tun2socks->exited());
+  healthy =
+      running && !(tunnel.xray && tunnel.xray->exited()) && !(tunnel.tun2socks && tunnel.tun2socks->exited());
   return std::nullopt;
 }
 

@@ -4,8 +4,8 @@
 // of others, each with what the check must say about it.
 
 #include <functional>
-#include <ostream>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,9 +43,11 @@ inline std::vector<Case> hostileCases() {
   const std::string serverPath = "outbounds[0].settings.vnext[0]";
   const std::string portRange = serverPath + ".port must be an integer from 1 to 65535";
   return {
-      {"log file anywhere", [](json& c) { c["log"]["access"] = "/etc/x"; }, R"(unexpected key "access" in log)"},
+      {"log file anywhere", [](json& c) { c["log"]["access"] = "/etc/x"; },
+       R"(unexpected key "access" in log)"},
       {"error log", [](json& c) { c["log"]["error"] = "/var/root/e"; }, R"(unexpected key "error" in log)"},
-      {"chatty log level", [](json& c) { c["log"]["loglevel"] = "debug"; }, R"(log.loglevel must be "warning")"},
+      {"chatty log level", [](json& c) { c["log"]["loglevel"] = "debug"; },
+       R"(log.loglevel must be "warning")"},
       {"no log", [](json& c) { c.erase("log"); }, "missing log"},
       {"extra inbound", [](json& c) { c["inbounds"].push_back(c["inbounds"][0]); },
        "inbounds must be an array of 1 entry"},
@@ -54,7 +56,8 @@ inline std::vector<Case> hostileCases() {
        R"(inbounds[0].listen must be "127.0.0.1")"},
       {"dokodemo inbound", [](json& c) { c["inbounds"][0]["protocol"] = "dokodemo-door"; },
        R"(inbounds[0].protocol must be "socks")"},
-      {"other local port", [](json& c) { c["inbounds"][0]["port"] = 1080; }, "inbounds[0].port must be 10808"},
+      {"other local port", [](json& c) { c["inbounds"][0]["port"] = 1080; },
+       "inbounds[0].port must be 10808"},
       {"local port as text", [](json& c) { c["inbounds"][0]["port"] = "10808"; },
        "inbounds[0].port must be 10808"},
       {"local port as float", [](json& c) { c["inbounds"][0]["port"] = json::parse("10808.0"); },
@@ -69,18 +72,33 @@ inline std::vector<Case> hostileCases() {
        R"(inbounds[0].sniffing.destOverride[0] must be "http")"},
       {"sniffing one more", [](json& c) { c["inbounds"][0]["sniffing"]["destOverride"].push_back("quic"); },
        "inbounds[0].sniffing.destOverride must be an array of 2 entries"},
-      {"inbound tag", [](json& c) { c["inbounds"][0]["tag"] = "api"; }, R"(unexpected key "tag" in inbounds[0])"},
-      {"api section", [](json& c) { c["api"] = {{"tag", "api"}, {"services", {"HandlerService"}}}; },
+      {"inbound tag", [](json& c) { c["inbounds"][0]["tag"] = "api"; },
+       R"(unexpected key "tag" in inbounds[0])"},
+      {"api section",
+       [](json& c) {
+         c["api"] = {{"tag", "api"}, {"services", {"HandlerService"}}};
+       },
        R"(unexpected key "api")"},
       {"stats section", [](json& c) { c["stats"] = json::object(); }, R"(unexpected key "stats")"},
-      {"routing section", [](json& c) { c["routing"] = {{"rules", json::array()}}; }, R"(unexpected key "routing")"},
+      {"routing section",
+       [](json& c) {
+         c["routing"] = {{"rules", json::array()}};
+       },
+       R"(unexpected key "routing")"},
       {"outbounds swapped", [](json& c) { std::swap(c["outbounds"][0], c["outbounds"][1]); },
        R"(outbounds[0].protocol must be "vless")"},
-      {"blackhole outbound", [](json& c) { c["outbounds"].push_back({{"protocol", "blackhole"}, {"tag", "b"}}); },
+      {"blackhole outbound",
+       [](json& c) {
+         c["outbounds"].push_back({{"protocol", "blackhole"}, {"tag", "b"}});
+       },
        "outbounds must be an array of 2 entries"},
-      {"freedom redirect", [](json& c) { c["outbounds"][1]["settings"] = {{"redirect", "127.0.0.1:22"}}; },
+      {"freedom redirect",
+       [](json& c) {
+         c["outbounds"][1]["settings"] = {{"redirect", "127.0.0.1:22"}};
+       },
        R"(unexpected key "settings" in outbounds[1])"},
-      {"proxy tag", [](json& c) { c["outbounds"][0]["tag"] = "direct"; }, R"(outbounds[0].tag must be "proxy")"},
+      {"proxy tag", [](json& c) { c["outbounds"][0]["tag"] = "direct"; },
+       R"(outbounds[0].tag must be "proxy")"},
       {"no proxy tag", [](json& c) { c["outbounds"][0].erase("tag"); }, "missing outbounds[0].tag"},
       {"two servers", [](json& c) { c["outbounds"][0]["settings"]["vnext"].push_back(server(c)); },
        "outbounds[0].settings.vnext must be an array of 1 entry"},
@@ -95,8 +113,10 @@ inline std::vector<Case> hostileCases() {
       {"negative port", [](json& c) { server(c)["port"] = -443; }, portRange},
       {"port as text", [](json& c) { server(c)["port"] = "443"; }, portRange},
       {"port as fraction", [](json& c) { server(c)["port"] = 443.5; }, portRange},
-      {"address as number", [](json& c) { server(c)["address"] = 1; }, serverPath + ".address must be a string"},
-      {"address null", [](json& c) { server(c)["address"] = nullptr; }, serverPath + ".address must be a string"},
+      {"address as number", [](json& c) { server(c)["address"] = 1; },
+       serverPath + ".address must be a string"},
+      {"address null", [](json& c) { server(c)["address"] = nullptr; },
+       serverPath + ".address must be a string"},
       {"no address", [](json& c) { server(c).erase("address"); }, "missing " + serverPath + ".address"},
       {"line feed in server name", [](json& c) { reality(c)["serverName"] = "a\nb"; },
        "outbounds[0].streamSettings.realitySettings.serverName must not hold control characters"},
@@ -108,7 +128,10 @@ inline std::vector<Case> hostileCases() {
        R"(outbounds[0].streamSettings.security must be "reality")"},
       {"websocket", [](json& c) { c["outbounds"][0]["streamSettings"]["network"] = "ws"; },
        R"(outbounds[0].streamSettings.network must be "tcp")"},
-      {"socket mark", [](json& c) { c["outbounds"][0]["streamSettings"]["sockopt"] = {{"mark", 255}}; },
+      {"socket mark",
+       [](json& c) {
+         c["outbounds"][0]["streamSettings"]["sockopt"] = {{"mark", 255}};
+       },
        R"(unexpected key "sockopt" in outbounds[0].streamSettings)"},
       {"reality spider", [](json& c) { reality(c)["spiderX"] = "/"; },
        R"(unexpected key "spiderX" in outbounds[0].streamSettings.realitySettings)"},
@@ -122,12 +145,14 @@ inline std::vector<Case> hostileCases() {
 inline std::vector<Case> acceptedCases() {
   return {
       {"as built", [](json&) {}, ""},
-      {"empty free texts", [](json& c) {
+      {"empty free texts",
+       [](json& c) {
          server(c)["users"][0]["flow"] = "";
          reality(c)["serverName"] = "";
          reality(c)["shortId"] = "";
          reality(c)["fingerprint"] = "";
-       }, ""},
+       },
+       ""},
       {"IPv6 server", [](json& c) { server(c)["address"] = "[2001:db8::1]"; }, ""},
       {"lowest port", [](json& c) { server(c)["port"] = 1; }, ""},
       {"highest port", [](json& c) { server(c)["port"] = 65535; }, ""},

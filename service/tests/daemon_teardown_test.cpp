@@ -20,8 +20,8 @@ struct Moment {
 
 void PrintTo(const Moment& m, std::ostream* os) { *os << m.name; }
 
-const auto kMoments = testing::Values(Moment{"in the pause", "0", false},
-                                      Moment{"while routes are added", "0.4", true});
+const auto kMoments =
+    testing::Values(Moment{"in the pause", "0", false}, Moment{"while routes are added", "0.4", true});
 
 class TeardownDuringBringUp : public RunningDaemonTest, public testing::WithParamInterface<Moment> {
  protected:
@@ -51,9 +51,10 @@ class TeardownDuringBringUp : public RunningDaemonTest, public testing::WithPara
     for (size_t i = 0; i < all.size(); ++i) {
       const Call& c = all[i];
       if (c.size() < 5 || c[0] != "route" || c[2] != "add") continue;
-      const auto deleted = std::find_if(all.begin() + static_cast<long>(i) + 1, all.end(), [&](const Call& d) {
-        return d.size() >= 5 && d[0] == "route" && d[2] == "delete" && d[3] == c[3] && d[4] == c[4];
-      });
+      const auto deleted =
+          std::find_if(all.begin() + static_cast<long>(i) + 1, all.end(), [&](const Call& d) {
+            return d.size() >= 5 && d[0] == "route" && d[2] == "delete" && d[3] == c[3] && d[4] == c[4];
+          });
       EXPECT_NE(deleted, all.end()) << "route to " << c[4] << " added and never deleted";
     }
     EXPECT_TRUE(eventually([&] { return sim_.running("xray").empty() && sim_.running("tun2socks").empty(); }))
@@ -91,8 +92,9 @@ TEST_P(TeardownDuringBringUp, SigtermWaitsForTheBringUpAndLeavesNothing) {
   EXPECT_EQ(nlohmann::json::parse(lines.back())["vpn_state"], "disconnected") << lines.back();
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, TeardownDuringBringUp, kMoments,
-                         [](const auto& info) { return std::string(info.param.duringRoutes ? "Routes" : "Pause"); });
+INSTANTIATE_TEST_SUITE_P(Moments, TeardownDuringBringUp, kMoments, [](const auto& info) {
+  return std::string(info.param.duringRoutes ? "Routes" : "Pause");
+});
 
 // What may already sit at the configuration file's name.
 struct Occupant {
@@ -135,10 +137,12 @@ TEST_P(ConfigFileName, IsReplacedNeverWrittenThroughOrWaitedOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Occupants, ConfigFileName,
-    testing::Values(
-        Occupant{"SymbolicLink", [](const fs::path& at, const fs::path& target) { fs::create_symlink(target, at); }},
-        Occupant{"HardLink", [](const fs::path& at, const fs::path& target) { fs::create_hard_link(target, at); }},
-        Occupant{"Fifo", [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }}),
+    testing::Values(Occupant{"SymbolicLink", [](const fs::path& at,
+                                                const fs::path& target) { fs::create_symlink(target, at); }},
+                    Occupant{"HardLink", [](const fs::path& at,
+                                            const fs::path& target) { fs::create_hard_link(target, at); }},
+                    Occupant{"Fifo", [](const fs::path& at,
+                                        const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using HostileConfig = RunningDaemonTest;

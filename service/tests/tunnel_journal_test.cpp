@@ -98,10 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ParseLeftovers,
     testing::Values(
         ParseCase{"written", formatLeftovers({{"203.0.113.7", "128.0.0.0/1"}, {{"xray", 77}}}), false},
-        ParseCase{"empty object", "{}", false},
-        ParseCase{"empty text", "", true},
-        ParseCase{"cut short", R"({"routes":["8.8.8.8")", true},
-        ParseCase{"not an object", "[]", true},
+        ParseCase{"empty object", "{}", false}, ParseCase{"empty text", "", true},
+        ParseCase{"cut short", R"({"routes":["8.8.8.8")", true}, ParseCase{"not an object", "[]", true},
         ParseCase{"unknown key", R"({"routes":[],"exec":"sh"})", true},
         ParseCase{"routes not a list", R"({"routes":"8.8.8.8"})", true},
         ParseCase{"route with an option", R"({"routes":["-net"]})", true},
