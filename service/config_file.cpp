@@ -1,13 +1,9 @@
 #include "config_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 
+#include "file_replace.h"
 #include "json_text.h"
 
 namespace ostrivel {
@@ -86,10 +82,6 @@ Status write(const json& v, int depth, std::string& out) {
   }
 }
 
-Error fileError(const std::string& op, const std::string& path, int err) {
-  return Error::wrap(op + " " + path + ": ", Error::fromErrno(err));
-}
-
 }  // namespace
 
 Status encodeConfig(const json& config, std::string& text) {
@@ -99,25 +91,6 @@ Status encodeConfig(const json& config, std::string& text) {
   return std::nullopt;
 }
 
-Status writeConfigFile(const std::string& path, const std::string& text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return fileError("open", path, errno);
-  // Narrow the permissions before the content goes in: a file left readable by others stays so only
-  // while still empty.
-  Status result;
-  if (::fchmod(fd, 0600) != 0) result = fileError("chmod", path, errno);
-  size_t done = 0;
-  while (!result && done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      result = fileError("write", path, errno);
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0 && !result) result = fileError("close", path, errno);
-  return result;
-}
+Status writeConfigFile(const std::string& path, const std::string& text) { return replaceFile(path, text); }
 
 }  // namespace ostrivel

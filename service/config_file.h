@@ -15,8 +15,8 @@ Status encodeConfig(const nlohmann::json& config, std::string& text);
 
 inline constexpr int kMaxConfigDepth = 1000;
 
-// Writes `text` to `path`, creating or replacing the file, readable and writable by its owner alone
-// (also when it existed before with wider permissions).
+// Puts `text` at `path` as a fresh file readable and writable by its owner alone (replaceFile): whatever
+// was at that name before, a link or a FIFO included, is replaced and left untouched.
 Status writeConfigFile(const std::string& path, const std::string& text);
 
 }  // namespace ostrivel

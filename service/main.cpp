@@ -81,6 +81,7 @@ int run(const std::string& binDir) {
   static VpnManager* vpn = new VpnManager(binDir, *clients);
   static Server* server = new Server(*vpn, *clients, kControlPort);
 
+  vpn->Recover();
   if (Status err = server->Start()) {
     OST_LOG("Server failed: " + err->text());
     return EXIT_FAILURE;
@@ -90,7 +91,7 @@ int run(const std::string& binDir) {
   while (sigwait(&termination, &sig) != 0) {
   }
   OST_LOG(std::string("[Main] Received signal: ") + signalName(sig) + ", shutting down");
-  vpn->Disconnect();
+  vpn->Shutdown();
   server->Stop();
   return EXIT_SUCCESS;
 }

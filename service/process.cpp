@@ -67,17 +67,23 @@ Status spawn(const std::string& program, const std::vector<std::string>& args, c
   return std::nullopt;
 }
 
-Status waitForExit(pid_t pid) {
+// Waits for `pid` and gives its exit status; an error when it did not exit normally.
+Status waitForExitStatus(pid_t pid, int& exitStatus) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return Error::wrap("wait: ", Error::fromErrno(errno));
   }
   if (WIFEXITED(status)) {
-    if (WEXITSTATUS(status) == 0) return std::nullopt;
-    return Error("exit status " + std::to_string(WEXITSTATUS(status)));
+    exitStatus = WEXITSTATUS(status);
+    return std::nullopt;
   }
   if (WIFSIGNALED(status)) return Error("signal: " + platform::signalText(WTERMSIG(status)));
   return Error("exit status unknown");
+}
+
+Status exitError(int exitStatus) {
+  if (exitStatus == 0) return std::nullopt;
+  return Error("exit status " + std::to_string(exitStatus));
 }
 
 }  // namespace
@@ -93,22 +99,28 @@ Status ChildProcess::Start(const std::string& path, const std::vector<std::strin
   if (Status err = spawn(path, args, {.workDir = workDir}, pid)) return err;
 
   auto state = std::make_shared<ExitState>();
+  std::thread reaper;
   try {
     // Waits without collecting first, so that Kill, which holds the same lock, never signals a pid
     // that has already been collected.
-    std::thread([pid, state] {
+    reaper = std::thread([pid, state] {
       platform::waitUntilEnded(pid);
       std::lock_guard lock(state->mu);
       ::waitpid(pid, nullptr, 0);
       state->reaped = true;
-    }).detach();
+    });
   } catch (const std::system_error& e) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     return Error(std::string("reaper: ") + e.what());
   }
-  started.reset(new ChildProcess(pid, std::move(state)));
+  started.reset(new ChildProcess(pid, std::move(state), std::move(reaper)));
   return std::nullopt;
+}
+
+ChildProcess::~ChildProcess() {
+  Kill();
+  reaper_.join();
 }
 
 void ChildProcess::Kill() {
@@ -124,10 +136,19 @@ bool ChildProcess::exited() const {
 Status runCmd(const std::string& name, const std::vector<std::string>& args) {
   pid_t pid = 0;
   if (Status err = spawn(name, args, {.searchPath = true}, pid)) return err;
-  return waitForExit(pid);
+  int exitStatus = 0;
+  if (Status err = waitForExitStatus(pid, exitStatus)) return err;
+  return exitError(exitStatus);
 }
 
 Status runCmdOutput(const std::string& name, const std::vector<std::string>& args, std::string& output) {
+  int exitStatus = 0;
+  if (Status err = runCmdExitStatus(name, args, output, exitStatus)) return err;
+  return exitError(exitStatus);
+}
+
+Status runCmdExitStatus(const std::string& name, const std::vector<std::string>& args, std::string& output,
+                        int& exitStatus) {
   int fds[2];
   if (platform::openPipe(fds) != 0) return Error::wrap("pipe: ", Error::fromErrno(errno));
   UniqueFd readEnd(fds[0]);
@@ -144,7 +165,7 @@ Status runCmdOutput(const std::string& name, const std::vector<std::string>& arg
       break;
     }
   }
-  return waitForExit(pid);
+  return waitForExitStatus(pid, exitStatus);
 }
 
 }  // namespace ostrivel

@@ -20,4 +20,9 @@ bool StopSignal::sleepUntil(std::chrono::steady_clock::time_point deadline) cons
   return state_->wake.wait_until(lock, deadline, [this] { return state_->stopped; });
 }
 
+void StopSignal::wait() const {
+  std::unique_lock lock(state_->mu);
+  state_->wake.wait(lock, [this] { return state_->stopped; });
+}
+
 }  // namespace ostrivel

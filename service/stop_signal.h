@@ -20,6 +20,8 @@ class StopSignal {
   bool stopRequested() const;
   // Sleeps until `deadline` or the stop request, whichever comes first; true when stopped.
   bool sleepUntil(std::chrono::steady_clock::time_point deadline) const;
+  // Sleeps until the stop request.
+  void wait() const;
 
  private:
   struct State {

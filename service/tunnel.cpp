@@ -1,11 +1,19 @@
 // The bring-up and teardown of the tunnel: the configuration file, the two outside programs, the
-// interface and the routes.
+// interface and the routes, and the removal of what a killed daemon left.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <thread>
 #include <utility>
 
 #include "config_file.h"
 #include "log.h"
+#include "process_identity.h"
 #include "socket.h"
 #include "vpn.h"
 
@@ -15,9 +23,36 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kConfigFileName = "vless-config.json";
+constexpr const char* kLockFileName = "ostrivel-daemon.lock";
 constexpr uint16_t kSocksPort = 10808;
 constexpr const char* kTunName = "utun99";
 constexpr const char* kTunAddress = "198.18.0.1";
+// Largest state file read back; the real one is a few hundred bytes.
+constexpr size_t kMaxStateFileSize = 64 * 1024;
+
+bool isNetRoute(const std::string& destination) { return destination.find('/') != std::string::npos; }
+
+// The routes of a bring-up, in the order they are added: the server, 8.8.8.8 and 8.8.4.4 stay on the old
+// gateway, the two halves of the address space go into the tunnel.
+std::vector<std::string> routeDestinations(const std::string& serverIP) {
+  return {serverIP, "8.8.8.8", "8.8.4.4", "0.0.0.0/1", "128.0.0.0/1"};
+}
+
+std::vector<std::string> addRouteArgs(const std::string& destination, const std::string& gateway) {
+  if (isNetRoute(destination)) return {"-n", "add", "-net", destination, kTunAddress};
+  return {"-n", "add", "-host", destination, gateway};
+}
+
+std::vector<std::string> deleteRouteArgs(const std::string& destination) {
+  if (isNetRoute(destination)) return {"-n", "delete", "-net", destination, kTunAddress};
+  return {"-n", "delete", "-host", destination};
+}
+
+// The teardown's order: the routes into the tunnel first, then the host routes.
+std::vector<std::string> teardownOrder(std::vector<std::string> destinations) {
+  std::stable_partition(destinations.begin(), destinations.end(), isNetRoute);
+  return destinations;
+}
 
 std::string joinArgs(const std::vector<std::string>& args) {
   std::string out = "[";
@@ -30,10 +65,47 @@ std::string joinArgs(const std::vector<std::string>& args) {
 
 std::string secondsText(std::chrono::seconds s) { return std::to_string(s.count()) + "s"; }
 
+// The state file's text; nothing when there is none. Read without following a link or waiting on a
+// FIFO.
+Status readStateFile(const std::string& path, std::optional<std::string>& text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return Error::fromErrno(errno);
+  }
+  std::string out;
+  char buf[4096];
+  Status result;
+  while (true) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      out.append(buf, static_cast<size_t>(n));
+      if (out.size() > kMaxStateFileSize) {
+        result = Error("larger than " + std::to_string(kMaxStateFileSize) + " bytes");
+        break;
+      }
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      result = Error::fromErrno(errno);
+      break;
+    }
+  }
+  ::close(fd);
+  if (!result) text = std::move(out);
+  return result;
+}
+
 }  // namespace
 
-Status VpnManager::doConnect(const nlohmann::json& config, const std::string& serverIP,
-                             const std::string& gateway) {
+template <class Add>
+Status VpnManager::addStep(Tunnel& tunnel, Add add) {
+  std::lock_guard step(tunnel.stepMu);
+  if (tunnel.cancel.stopRequested()) return Error(kCancelled);
+  return add();
+}
+
+Status VpnManager::doConnect(const nlohmann::json& config, Tunnel& tunnel) {
   const std::string configPath = binDir_ + "/" + kConfigFileName;
   std::string text;
   if (Status err = encodeConfig(config, text)) return Error::wrap("marshal config: ", *err);
@@ -41,121 +113,164 @@ Status VpnManager::doConnect(const nlohmann::json& config, const std::string& se
 
   killProcess("xray");
   killProcess("tun2socks");
-  std::this_thread::sleep_for(1s);
+  if (tunnel.cancel.sleepUntil(std::chrono::steady_clock::now() + 1s)) return Error(kCancelled);
 
   std::shared_ptr<ChildProcess> xray;
-  if (Status err = ChildProcess::Start(binDir_ + "/xray", {"run", "-c", configPath}, binDir_, xray)) {
-    return Error::wrap("start xray: ", *err);
-  }
-  {
-    std::lock_guard lock(mu_);
-    xrayCmd_ = xray;
+  if (Status err = addStep(tunnel, [&]() -> Status {
+        if (Status err = ChildProcess::Start(binDir_ + "/xray", {"run", "-c", configPath}, binDir_, xray)) {
+          return Error::wrap("start xray: ", *err);
+        }
+        tunnel.xray = xray;
+        journal_.programStarted(tunnel.id, "xray", xray->pid());
+        return std::nullopt;
+      })) {
+    return err;
   }
   OST_LOG("[VPN] xray started (pid=" + std::to_string(xray->pid()) + ")");
 
-  if (Status err = waitForPort(kSocksPort, 20s)) return Error::wrap("socks port: ", *err);
+  if (Status err = waitForPort(kSocksPort, 20s, tunnel.cancel)) {
+    return tunnel.cancel.stopRequested() ? Error(kCancelled) : Error::wrap("socks port: ", *err);
+  }
   OST_LOG("[VPN] SOCKS5 port ready");
 
   std::shared_ptr<ChildProcess> tun2socks;
-  if (Status err = ChildProcess::Start(
-          binDir_ + "/tun2socks",
-          {"-device", kTunName, "-proxy", "socks5://127.0.0.1:10808", "-loglevel", "error", "-mtu", "1400"},
-          binDir_, tun2socks)) {
-    return Error::wrap("start tun2socks: ", *err);
-  }
-  {
-    std::lock_guard lock(mu_);
-    tun2socksCmd_ = tun2socks;
+  if (Status err = addStep(tunnel, [&]() -> Status {
+        if (Status err = ChildProcess::Start(binDir_ + "/tun2socks",
+                                             {"-device", kTunName, "-proxy", "socks5://127.0.0.1:10808",
+                                              "-loglevel", "error", "-mtu", "1400"},
+                                             binDir_, tun2socks)) {
+          return Error::wrap("start tun2socks: ", *err);
+        }
+        tunnel.tun2socks = tun2socks;
+        journal_.programStarted(tunnel.id, "tun2socks", tun2socks->pid());
+        return std::nullopt;
+      })) {
+    return err;
   }
   OST_LOG("[VPN] tun2socks started (pid=" + std::to_string(tun2socks->pid()) + ")");
 
-  if (Status err = waitForTunInterface(kTunName, 15s)) return Error::wrap("tun interface: ", *err);
+  if (Status err = waitForTunInterface(kTunName, 15s, tunnel.cancel)) {
+    return tunnel.cancel.stopRequested() ? Error(kCancelled) : Error::wrap("tun interface: ", *err);
+  }
   OST_LOG("[VPN] utun99 interface ready");
 
-  if (Status err = runCmd("ifconfig", {kTunName, kTunAddress, kTunAddress, "netmask", "255.255.0.0", "up"})) {
-    return Error::wrap("set tun ip: ", *err);
+  if (Status err = addStep(tunnel, [&]() -> Status {
+        if (Status err =
+                runCmd("ifconfig", {kTunName, kTunAddress, kTunAddress, "netmask", "255.255.0.0", "up"})) {
+          return Error::wrap("set tun ip: ", *err);
+        }
+        return std::nullopt;
+      })) {
+    return err;
   }
 
-  const std::vector<std::vector<std::string>> routes = {
-      {"-n", "add", "-host", serverIP, gateway},         {"-n", "add", "-host", "8.8.8.8", gateway},
-      {"-n", "add", "-host", "8.8.4.4", gateway},        {"-n", "add", "-net", "0.0.0.0/1", kTunAddress},
-      {"-n", "add", "-net", "128.0.0.0/1", kTunAddress},
-  };
-  for (const auto& args : routes) {
-    if (Status err = runCmd("route", args)) {
-      OST_LOG("[VPN] route " + joinArgs(args) + ": " + err->text() + " (continuing)");
+  for (const auto& destination : routeDestinations(tunnel.serverIP)) {
+    const auto args = addRouteArgs(destination, tunnel.gateway);
+    Status failed;
+    if (Status err = addStep(tunnel, [&]() -> Status {
+          journal_.routeBegun(tunnel.id, destination);
+          failed = runCmd("route", args);
+          return std::nullopt;
+        })) {
+      return err;
     }
+    if (failed) OST_LOG("[VPN] route " + joinArgs(args) + ": " + failed->text() + " (continuing)");
   }
   OST_LOG("[VPN] Routes configured");
   return std::nullopt;
 }
 
-void VpnManager::cleanup() {
-  std::optional<StopSignal> quit;
-  {
-    std::lock_guard lock(mu_);
-    quit = std::exchange(healthQuit_, std::nullopt);
-  }
-  if (quit) quit->requestStop();
-
-  std::string serverIP;
-  {
-    std::lock_guard lock(mu_);
-    serverIP = serverIP_;
-  }
-  if (!serverIP.empty()) {
-    runCmd("route", {"-n", "delete", "-net", "0.0.0.0/1", kTunAddress});
-    runCmd("route", {"-n", "delete", "-net", "128.0.0.0/1", kTunAddress});
-    runCmd("route", {"-n", "delete", "-host", serverIP});
-    runCmd("route", {"-n", "delete", "-host", "8.8.8.8"});
-    runCmd("route", {"-n", "delete", "-host", "8.8.4.4"});
-  }
-
+void VpnManager::cleanup(const std::shared_ptr<Tunnel>& tunnel) {
   std::shared_ptr<ChildProcess> tun2socks, xray;
-  {
-    std::lock_guard lock(mu_);
-    tun2socks = std::exchange(tun2socksCmd_, nullptr);
-    xray = std::exchange(xrayCmd_, nullptr);
+  if (tunnel) {
+    std::optional<StopSignal> quit;
+    {
+      std::lock_guard lock(mu_);
+      quit = std::exchange(tunnel->healthQuit, std::nullopt);
+    }
+    if (quit) quit->requestStop();
+    {
+      // Waits out a step under way; after this the bring-up adds nothing more.
+      std::lock_guard step(tunnel->stepMu);
+      tunnel->cancel.requestStop();
+      tun2socks = std::exchange(tunnel->tun2socks, nullptr);
+      xray = std::exchange(tunnel->xray, nullptr);
+    }
+    // Every route of the table, added or not.
+    for (const auto& destination : teardownOrder(routeDestinations(tunnel->serverIP))) {
+      runCmd("route", deleteRouteArgs(destination));
+    }
   }
   if (tun2socks) tun2socks->Kill();
   if (xray) xray->Kill();
   killProcess("tun2socks");
   killProcess("xray");
-
-  std::lock_guard lock(mu_);
-  serverIP_.clear();
-  gateway_.clear();
+  if (tunnel) {
+    journal_.forget(tunnel->id);
+    tunnel->tornDown.requestStop();
+  }
 }
 
-Status waitForPort(uint16_t port, std::chrono::seconds timeout) {
+void VpnManager::Recover() {
+  // A daemon of the same folder that still runs owns what the state file describes.
+  lockFd_ = ::open((binDir_ + "/" + kLockFileName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (lockFd_ >= 0 && ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return;
+
+  const std::string& path = journal_.path();
+  std::optional<std::string> text;
+  TunnelLeftovers leftovers;
+  Status err = readStateFile(path, text);
+  if (!err && !text) return;  // the normal start
+  if (!err) err = parseLeftovers(*text, leftovers);
+  if (err) {
+    OST_LOG("[VPN] Ignoring damaged state file " + path + ": " + err->text());
+  } else {
+    OST_LOG("[VPN] Taking down what an earlier run left: " + std::to_string(leftovers.routes.size()) +
+            " routes, " + std::to_string(leftovers.programs.size()) + " programs");
+    takeDown(leftovers);
+  }
+  ::unlink(path.c_str());
+}
+
+void VpnManager::takeDown(const TunnelLeftovers& leftovers) {
+  for (const auto& destination : teardownOrder(leftovers.routes))
+    runCmd("route", deleteRouteArgs(destination));
+  for (const auto& program : leftovers.programs) {
+    if (runsProgram(program.pid, binDir_ + "/" + program.name)) ::kill(program.pid, SIGKILL);
+  }
+}
+
+Status waitForPort(uint16_t port, std::chrono::seconds timeout, const StopSignal& stop) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
     if (canConnectLoopback(port, 1s)) return std::nullopt;
-    std::this_thread::sleep_for(500ms);
+    if (stop.sleepUntil(std::chrono::steady_clock::now() + 500ms)) break;
   }
   return Error("port " + std::to_string(port) + " not ready after " + secondsText(timeout));
 }
 
-Status waitForTunInterface(const std::string& name, std::chrono::seconds timeout) {
+Status waitForTunInterface(const std::string& name, std::chrono::seconds timeout, const StopSignal& stop) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
     std::string output;
     if (!runCmdOutput("ifconfig", {name}, output) && output.find(name) != std::string::npos)
       return std::nullopt;
-    std::this_thread::sleep_for(1s);
+    if (stop.sleepUntil(std::chrono::steady_clock::now() + 1s)) break;
   }
   return Error("TUN interface " + name + " not ready after " + secondsText(timeout));
 }
 
 void killProcess(const std::string& name) { runCmd("pkill", {"-f", name}); }
 
-bool isProcessRunning(const std::string& name) {
+Status isProcessRunning(const std::string& name, bool& running) {
   std::string output;
-  if (runCmdOutput("pgrep", {"-f", name}, output)) return false;
-  for (const unsigned char c : output) {
-    if (!std::isspace(c)) return true;
-  }
-  return false;
+  int exitStatus = 0;
+  if (Status err = runCmdExitStatus("pgrep", {"-f", name}, output, exitStatus)) return err;
+  // 1 is "no process matched"; anything above is pgrep's own failure.
+  if (exitStatus > 1) return Error("pgrep: exit status " + std::to_string(exitStatus));
+  running = exitStatus == 0 &&
+            std::any_of(output.begin(), output.end(), [](unsigned char c) { return !std::isspace(c); });
+  return std::nullopt;
 }
 
 }  // namespace ostrivel

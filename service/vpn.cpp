@@ -1,9 +1,9 @@
 #include "vpn.h"
 
 #include <system_error>
-#include <thread>
 #include <utility>
 
+#include "config_check.h"
 #include "ipv4.h"
 #include "log.h"
 #include "protocol.h"
@@ -13,6 +13,7 @@ namespace ostrivel {
 namespace {
 
 constexpr std::chrono::seconds kHealthCheckInterval{15};
+constexpr const char* kStateFileName = "ostrivel-daemon.state";
 
 Status checkAddress(const char* field, const std::string& value) {
   if (isDottedDecimalIPv4(value)) return std::nullopt;
@@ -21,9 +22,12 @@ Status checkAddress(const char* field, const std::string& value) {
 
 }  // namespace
 
+VpnManager::VpnManager(std::string binDir, ClientManager& clients)
+    : binDir_(std::move(binDir)), clients_(clients), journal_(binDir_ + "/" + kStateFileName) {}
+
 std::string VpnManager::State() {
   std::lock_guard lock(mu_);
-  return state_;
+  return stateText(state_);
 }
 
 int64_t VpnManager::Duration() {
@@ -32,95 +36,172 @@ int64_t VpnManager::Duration() {
 }
 
 int64_t VpnManager::durationLocked() const {
-  if (state_ != kStateConnected || !startAt_) return 0;
+  if (state_ != TunnelState::Connected || !startAt_) return 0;
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - *startAt_)
       .count();
+}
+
+void VpnManager::endBusy() {
+  {
+    std::lock_guard lock(mu_);
+    --busy_;
+  }
+  idle_.notify_all();
 }
 
 Status VpnManager::Connect(const nlohmann::json& config, const std::string& serverIP,
                            const std::string& gateway) {
   if (Status err = checkAddress("server_ip", serverIP)) return err;
   if (Status err = checkAddress("gateway", gateway)) return err;
+  if (Status err = checkConfig(config)) return Error::wrap("invalid config: ", *err);
+  std::shared_ptr<Tunnel> tunnel;
   {
     std::lock_guard lock(mu_);
-    if (state_ != kStateDisconnected) return Error("already " + state_);
-    state_ = kStateConnecting;
-    serverIP_ = serverIP;
-    gateway_ = gateway;
+    if (state_ != TunnelState::Disconnected) return Error(std::string("already ") + stateText(state_));
+    state_ = TunnelState::Connecting;
+    tunnel = std::make_shared<Tunnel>(++lastTunnelId_, serverIP, gateway);
+    // Too late to bring anything up: the bring-up stops at its first step.
+    if (shuttingDown_) tunnel->cancel.requestStop();
+    tunnel_ = tunnel;
+    ++busy_;
   }
-  broadcastState(kStateConnecting, "");
+  struct Busy {
+    VpnManager& vpn;
+    ~Busy() { vpn.endBusy(); }
+  } busy{*this};
+  broadcastState(TunnelState::Connecting, "");
 
-  if (Status err = doConnect(config, serverIP, gateway)) {
-    cleanup();
+  Status err = doConnect(config, *tunnel);
+  std::optional<StopSignal> healthQuit;
+  if (!err) {
+    std::lock_guard lock(mu_);
+    if (tunnel_ == tunnel) {
+      state_ = TunnelState::Connected;
+      startAt_ = std::chrono::steady_clock::now();
+      healthQuit = tunnel->healthQuit = StopSignal();
+    } else {
+      // A teardown took it down right after its last step.
+      err = Error(kCancelled);
+    }
+  }
+  if (err) {
+    std::shared_ptr<Tunnel> own;
     {
       std::lock_guard lock(mu_);
-      state_ = kStateDisconnected;
+      if (tunnel_ == tunnel) own = std::exchange(tunnel_, nullptr);
     }
-    broadcastState(kStateDisconnected, err->text());
+    // Whoever took it first is removing what it added and sets the state when done (by then a
+    // later connect may be under way); the outcome is told once that removal has ended.
+    if (!own) tunnel->tornDown.wait();
+    cleanup(own);
+    if (own) {
+      std::lock_guard lock(mu_);
+      state_ = TunnelState::Disconnected;
+    }
+    broadcastState(TunnelState::Disconnected, err->text());
     return err;
   }
 
-  {
-    std::lock_guard lock(mu_);
-    state_ = kStateConnected;
-    startAt_ = std::chrono::steady_clock::now();
-  }
-  broadcastState(kStateConnected, "");
-  startHealthCheck();
+  broadcastState(TunnelState::Connected, "");
+  startHealthCheck(tunnel, *healthQuit);
   return std::nullopt;
 }
 
 void VpnManager::Disconnect() {
+  std::shared_ptr<Tunnel> tunnel;
   {
     std::lock_guard lock(mu_);
-    if (state_ == kStateDisconnected || state_ == kStateDisconnecting) return;
-    state_ = kStateDisconnecting;
+    if (state_ == TunnelState::Disconnected || state_ == TunnelState::Disconnecting) return;
+    state_ = TunnelState::Disconnecting;
+    tunnel = std::exchange(tunnel_, nullptr);
+    ++busy_;
   }
-  broadcastState(kStateDisconnecting, "");
-  cleanup();
+  broadcastState(TunnelState::Disconnecting, "");
+  cleanup(tunnel);
   {
     std::lock_guard lock(mu_);
-    state_ = kStateDisconnected;
+    state_ = TunnelState::Disconnected;
     startAt_.reset();
   }
-  broadcastState(kStateDisconnected, "");
+  broadcastState(TunnelState::Disconnected, "");
+  endBusy();
 }
 
-void VpnManager::broadcastState(const std::string& state, const std::string& reason) {
+void VpnManager::Shutdown() {
+  std::shared_ptr<Tunnel> tunnel;
+  {
+    std::lock_guard lock(mu_);
+    shuttingDown_ = true;
+    tunnel = tunnel_;
+  }
+  if (tunnel) {
+    std::lock_guard step(tunnel->stepMu);
+    tunnel->cancel.requestStop();
+  }
+  {
+    std::unique_lock lock(mu_);
+    idle_.wait(lock, [this] { return busy_ == 0; });
+  }
+  Disconnect();
+  std::vector<HealthCheck> checks;
+  {
+    std::lock_guard lock(mu_);
+    checks = std::move(healthChecks_);
+  }
+  for (auto& check : checks) check.thread.join();
+}
+
+void VpnManager::broadcastState(TunnelState state, const std::string& reason) {
   StateEvent event;
-  event.VpnState = state;
+  event.VpnState = stateText(state);
   event.Duration = Duration();
   event.Reason = reason;
   clients_.Broadcast(event);
 }
 
-void VpnManager::startHealthCheck() {
-  StopSignal quit;
-  std::optional<StopSignal> previous;
+void VpnManager::startHealthCheck(const std::shared_ptr<Tunnel>& tunnel, StopSignal quit) {
+  // Checks of earlier tunnels that have ended are joined here, so they never pile up.
+  std::vector<HealthCheck> ended;
   {
     std::lock_guard lock(mu_);
-    previous = std::exchange(healthQuit_, quit);
+    for (auto it = healthChecks_.begin(); it != healthChecks_.end();) {
+      if (*it->finished) {
+        ended.push_back(std::move(*it));
+        it = healthChecks_.erase(it);
+      } else {
+        ++it;
+      }
+    }
   }
-  // Overlapping bring-ups can both end "connected"; one check is enough, and the earlier one would
-  // otherwise no longer be reachable by any teardown.
-  if (previous) previous->requestStop();
+  for (auto& check : ended) check.thread.join();
+
+  auto finished = std::make_shared<std::atomic<bool>>(false);
   try {
-    std::thread([this, quit] { healthCheck(quit); }).detach();
+    std::thread thread([this, tunnel, quit, finished] {
+      healthCheck(tunnel, quit);
+      *finished = true;
+    });
+    std::lock_guard lock(mu_);
+    healthChecks_.push_back({std::move(thread), finished});
   } catch (const std::system_error&) {
     // Out of threads: the tunnel stays up, unwatched, rather than the daemon going down.
   }
 }
 
-void VpnManager::healthCheck(StopSignal quit) {
+void VpnManager::healthCheck(const std::shared_ptr<Tunnel>& tunnel, StopSignal quit) {
   auto nextTick = std::chrono::steady_clock::now() + kHealthCheckInterval;
   while (true) {
     // Sleeps until the tick or the stop signal, whichever comes first: nothing runs in between.
     if (quit.sleepUntil(nextTick)) return;
-    const bool healthy = isHealthy();
+    bool healthy = true;
+    const Status err = isHealthy(*tunnel, healthy);
     // A teardown that began during the check has already taken the tunnel down; disconnecting now
     // could only hit a tunnel that a later connect is bringing up.
     if (quit.stopRequested()) return;
-    if (!healthy) {
+    if (err) {
+      // Out of descriptors or processes for a moment says nothing about the tunnel.
+      OST_LOG("[VPN] Health check could not run: " + err->text());
+    } else if (!healthy) {
       OST_LOG("[VPN] Health check failed, disconnecting");
       Disconnect();
       return;
@@ -131,16 +212,17 @@ void VpnManager::healthCheck(StopSignal quit) {
   }
 }
 
-bool VpnManager::isHealthy() {
-  if (!isProcessRunning("xray") || !isProcessRunning("tun2socks")) return false;
-  // Our own programs must still run too: a name match alone could be some other process.
-  std::shared_ptr<ChildProcess> xray, tun2socks;
-  {
-    std::lock_guard lock(mu_);
-    xray = xrayCmd_;
-    tun2socks = tun2socksCmd_;
+Status VpnManager::isHealthy(Tunnel& tunnel, bool& healthy) {
+  bool running = false;
+  if (Status err = isProcessRunning("xray", running)) return err;
+  if (running) {
+    if (Status err = isProcessRunning("tun2socks", running)) return err;
   }
-  return !(xray && xray->exited()) && !(tun2socks && tun2socks->exited());
+  // Our own programs must still run too: a name match alone could be some other process.
+  std::lock_guard step(tunnel.stepMu);
+  healthy =
+      running && !(tunnel.xray && tunnel.xray->exited()) && !(tunnel.tun2socks && tunnel.tun2socks->exited());
+  return std::nullopt;
 }
 
 }  // namespace ostrivel

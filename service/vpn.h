@@ -1,16 +1,22 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "error.h"
 #include "process.h"
 #include "stop_signal.h"
+#include "tunnel_journal.h"
+#include "tunnel_state.h"
 
 namespace ostrivel {
 
@@ -18,55 +24,105 @@ class ClientManager;
 
 // The single owner of the tunnel: its state, the bring-up and teardown, and the health check.
 //
-// mu_ guards the fields from state_ to healthQuit_. It is held only for a test, a change or a read of fields,
-// never while a command runs, during a wait or during a broadcast, so it is never held together with the
-// client set's lock. The bring-up and teardown can run at the same time (a disconnect while connecting,
-// two overlapping bring-ups); each takes mu_ for every read and change of the shared fields, and child
-// handles are shared pointers, so no task sees a half-written value or a released handle.
+// Each accepted connect makes a Tunnel: the addresses, the programs it started and the signal that
+// tells its bring-up to stop. tunnel_ is the one the next teardown takes down; a teardown detaches it
+// under mu_ and then removes exactly what that bring-up added, so a disconnect during a bring-up never
+// misses a route, and a bring-up never adds anything once its teardown has begun.
+//
+// mu_ guards the fields from state_ to healthChecks_. It is held only for a test, a change or a read of
+// fields, never while a command runs, during a wait or during a broadcast, so it is never held together
+// with the client set's lock.
 class VpnManager {
  public:
-  VpnManager(std::string binDir, ClientManager& clients) : binDir_(std::move(binDir)), clients_(clients) {}
+  VpnManager(std::string binDir, ClientManager& clients);
 
   std::string State();
   // Whole seconds for which the tunnel has been connected; 0 in every other state.
   int64_t Duration();
-  // Brings the tunnel up. Refused at once unless disconnected or when an address is not dotted-decimal
-  // IPv4; otherwise returns when the bring-up has ended.
+  // Brings the tunnel up. Refused at once unless disconnected, when an address is not dotted-decimal
+  // IPv4 or when the configuration is not of the app's shape; otherwise returns when the bring-up has
+  // ended.
   Status Connect(const nlohmann::json& config, const std::string& serverIP, const std::string& gateway);
   // Tears the tunnel down when connected or connecting and returns when done; never fails.
   void Disconnect();
 
+  // Takes down what an earlier run left when it was killed with the tunnel up, as its state file
+  // records it. For start-up, before any client is served; does nothing while another daemon of the
+  // same folder runs.
+  void Recover();
+  // For the daemon's end: stops a running bring-up (which removes what it added), waits for every
+  // bring-up and teardown under way, tears the tunnel down and joins the health checks.
+  void Shutdown();
+
  private:
-  void broadcastState(const std::string& state, const std::string& reason);
-  void startHealthCheck();
-  void healthCheck(StopSignal quit);
-  bool isHealthy();
+  // One accepted connect and what its bring-up has put on the machine.
+  struct Tunnel {
+    Tunnel(uint64_t id, std::string serverIP, std::string gateway)
+        : id(id), serverIP(std::move(serverIP)), gateway(std::move(gateway)) {}
+
+    const uint64_t id;
+    const std::string serverIP;
+    const std::string gateway;
+    // A teardown or the shutdown has begun: the bring-up stops at its next step or wait.
+    StopSignal cancel;
+    // Held across each step that adds something, and by the teardown while it sets `cancel`, so that
+    // no step is half done when the teardown starts removing.
+    std::mutex stepMu;
+    std::shared_ptr<ChildProcess> xray;       // guarded by stepMu
+    std::shared_ptr<ChildProcess> tun2socks;  // guarded by stepMu
+    std::optional<StopSignal> healthQuit;     // guarded by VpnManager::mu_
+    // Fired when its teardown has ended.
+    StopSignal tornDown;
+  };
+  struct HealthCheck {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
+
+  // The failure of a bring-up that stopped because its teardown or the shutdown began.
+  static constexpr const char* kCancelled = "connect cancelled: the tunnel is being torn down";
+
+  void broadcastState(TunnelState state, const std::string& reason);
+  void startHealthCheck(const std::shared_ptr<Tunnel>& tunnel, StopSignal quit);
+  void healthCheck(const std::shared_ptr<Tunnel>& tunnel, StopSignal quit);
+  Status isHealthy(Tunnel& tunnel, bool& healthy);
+  void endBusy();
 
   // Bring-up and teardown (tunnel.cpp).
-  Status doConnect(const nlohmann::json& config, const std::string& serverIP, const std::string& gateway);
-  void cleanup();
+  Status doConnect(const nlohmann::json& config, Tunnel& tunnel);
+  // Runs `add` unless the tunnel's teardown has begun, and keeps that teardown waiting meanwhile.
+  template <class Add>
+  Status addStep(Tunnel& tunnel, Add add);
+  // Takes `tunnel` down (nothing when it is null) and ends the programs by name.
+  void cleanup(const std::shared_ptr<Tunnel>& tunnel);
+  void takeDown(const TunnelLeftovers& leftovers);
 
   int64_t durationLocked() const;
 
   std::mutex mu_;
-  std::string state_ = "disconnected";
+  TunnelState state_ = TunnelState::Disconnected;
   std::optional<std::chrono::steady_clock::time_point> startAt_;
-  std::string serverIP_;
-  std::string gateway_;
-  std::shared_ptr<ChildProcess> xrayCmd_;
-  std::shared_ptr<ChildProcess> tun2socksCmd_;
-  std::optional<StopSignal> healthQuit_;
+  std::shared_ptr<Tunnel> tunnel_;
+  uint64_t lastTunnelId_ = 0;
+  bool shuttingDown_ = false;
+  int busy_ = 0;  // bring-ups and teardowns under way
+  std::condition_variable idle_;
+  std::vector<HealthCheck> healthChecks_;
 
   const std::string binDir_;
   ClientManager& clients_;
+  TunnelJournal journal_;
+  int lockFd_ = -1;  // held for the daemon's life once Recover has it
 };
 
-// Process and command routines of the bring-up and teardown.
-Status waitForPort(uint16_t port, std::chrono::seconds timeout);
-Status waitForTunInterface(const std::string& name, std::chrono::seconds timeout);
+// Process and command routines of the bring-up and teardown. The waits end early, with their error,
+// once `stop` is requested.
+Status waitForPort(uint16_t port, std::chrono::seconds timeout, const StopSignal& stop);
+Status waitForTunInterface(const std::string& name, std::chrono::seconds timeout, const StopSignal& stop);
 // pkill -f <name>; the result does not matter.
 void killProcess(const std::string& name);
-// pgrep -f <name> exits 0 and prints something.
-bool isProcessRunning(const std::string& name);
+// pgrep -f <name> exits 0 and prints something. An error when pgrep could not be run or failed in
+// itself, so that nothing can be said.
+Status isProcessRunning(const std::string& name, bool& running);
 
 }  // namespace ostrivel

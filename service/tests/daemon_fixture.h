@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "config_cases.h"
 #include "sim_platform.h"
 
 extern char** environ;
@@ -239,10 +240,13 @@ class DaemonTest : public ::testing::Test {
     return out;
   }
 
+  // A configuration of the shape the app builds, the only one the daemon runs.
+  static nlohmann::json appConfig() { return config_cases::appShapedConfig(); }
+
   static std::string connectRequest(const std::string& id, const std::string& serverIP = "203.0.113.7",
                                     const std::string& gateway = "192.168.1.1") {
-    return R"({"type":"connect","config":{"inbounds":[{"port":10808,"protocol":"socks"}]},"server_ip":")" +
-           serverIP + R"(","gateway":")" + gateway + R"(","id":")" + id + R"("})";
+    return R"({"type":"connect","config":)" + appConfig().dump() + R"(,"server_ip":")" + serverIP +
+           R"(","gateway":")" + gateway + R"(","id":")" + id + R"("})";
   }
 
   // The calls of a full bring-up, in order, without the interface probes.

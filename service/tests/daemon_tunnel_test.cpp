@@ -95,33 +95,72 @@ TEST_F(TunnelTest, ConfigurationFileIsSortedIndentedAndPrivate) {
   std::ofstream(binDir_ / "vless-config.json") << "old";
   ::chmod((binDir_ / "vless-config.json").c_str(), 0644);
   Client client;
+  auto config = appConfig();
+  config["outbounds"][0]["streamSettings"]["realitySettings"]["serverName"] = "<a&b>";
   ASSERT_TRUE(client.send(
-      R"({"type":"connect","id":"1","server_ip":"203.0.113.7","gateway":"192.168.1.1","config":)"
-      R"({"outbounds":[{"tag":"<proxy>","settings":{}}],"log":{"loglevel":"warning"},"inbounds":[{"port":10808,"listen":"127.0.0.1","sniffing":[],"ratio":1.5,"big":1e3}]}})"));
+      R"({"type":"connect","id":"1","server_ip":"203.0.113.7","gateway":"192.168.1.1","config":)" +
+      config.dump() + "}"));
   EXPECT_EQ(client.readLine(), event("connecting"));
   EXPECT_EQ(client.readLine(30s), event("connected"));
   EXPECT_EQ(client.readLine(), R"({"type":"response","id":"1","success":true,"vpn_state":"connected"})");
   EXPECT_EQ(readFile(binDir_ / "vless-config.json"),
-            "{\n"
-            "  \"inbounds\": [\n"
-            "    {\n"
-            "      \"big\": 1000,\n"
-            "      \"listen\": \"127.0.0.1\",\n"
-            "      \"port\": 10808,\n"
-            "      \"ratio\": 1.5,\n"
-            "      \"sniffing\": []\n"
-            "    }\n"
-            "  ],\n"
-            "  \"log\": {\n"
-            "    \"loglevel\": \"warning\"\n"
-            "  },\n"
-            "  \"outbounds\": [\n"
-            "    {\n"
-            "      \"settings\": {},\n"
-            "      \"tag\": \"\\u003cproxy\\u003e\"\n"
-            "    }\n"
-            "  ]\n"
-            "}");
+            R"({
+  "inbounds": [
+    {
+      "listen": "127.0.0.1",
+      "port": 10808,
+      "protocol": "socks",
+      "settings": {
+        "udp": true
+      },
+      "sniffing": {
+        "destOverride": [
+          "http",
+          "tls"
+        ],
+        "enabled": true
+      }
+    }
+  ],
+  "log": {
+    "loglevel": "warning"
+  },
+  "outbounds": [
+    {
+      "protocol": "vless",
+      "settings": {
+        "vnext": [
+          {
+            "address": "vpn.example.net",
+            "port": 443,
+            "users": [
+              {
+                "encryption": "none",
+                "flow": "xtls-rprx-vision",
+                "id": "d342d11e-d424-4583-b36e-524ab1f0afa4"
+              }
+            ]
+          }
+        ]
+      },
+      "streamSettings": {
+        "network": "tcp",
+        "realitySettings": {
+          "fingerprint": "chrome",
+          "publicKey": "Z84J2IelR9ch3k8VtlVhhs5ycBUlXA7wHBWcBrjqnAw",
+          "serverName": "\u003ca\u0026b\u003e",
+          "shortId": "6ba85179"
+        },
+        "security": "reality"
+      },
+      "tag": "proxy"
+    },
+    {
+      "protocol": "freedom",
+      "tag": "direct"
+    }
+  ]
+})");
   struct stat st {};
   ASSERT_EQ(::stat((binDir_ / "vless-config.json").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600);
@@ -145,7 +184,7 @@ TEST_F(TunnelTest, BringUpFailuresReportTheirStep) {
     SCOPED_TRACE("config file not writable");
     fs::create_directories(binDir_ / "vless-config.json");
     connectFails(client,
-                 "write config: open " + (binDir_ / "vless-config.json").string() + ": Is a directory");
+                 "write config: replace " + (binDir_ / "vless-config.json").string() + ": Is a directory");
     fs::remove(binDir_ / "vless-config.json");
   }
   {

@@ -47,6 +47,20 @@ TEST(RunCmd, ReportsHowTheProgramEnded) {
   EXPECT_EQ(missing->text(), "ostrivel-no-such-program: No such file or directory");
 }
 
+TEST(RunCmd, AnyExitStatusIsAnAnswerButAProgramThatCannotRunIsNot) {
+  std::string out;
+  int exitStatus = -1;
+  ASSERT_EQ(runCmdExitStatus("sh", {"-c", "echo 12; exit 3"}, out, exitStatus), std::nullopt);
+  EXPECT_EQ(exitStatus, 3);
+  EXPECT_EQ(out, "12\n");
+  const Status missing = runCmdExitStatus("ostrivel-no-such-program", {}, out, exitStatus);
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->text(), "ostrivel-no-such-program: No such file or directory");
+  const Status killed = runCmdExitStatus("sh", {"-c", "kill -KILL $$"}, out, exitStatus);
+  ASSERT_TRUE(killed);
+  EXPECT_EQ(killed->text(), "signal: Killed");
+}
+
 TEST(RunCmd, PassesEachArgumentAsIsWithoutAShell) {
   std::string out;
   ASSERT_EQ(runCmdOutput("printf", {"[%s]", "a b", "$(echo x)", ";", ""}, out), std::nullopt);
@@ -93,6 +107,15 @@ TEST(ChildProcess, KillEndsItAndItIsReaped) {
   child->Kill();
   EXPECT_TRUE(eventually([&] { return child->exited(); }));
   EXPECT_EQ(procState(child->pid()), 0);
+}
+
+TEST(ChildProcess, DroppingTheHandleEndsTheProgramAndJoinsItsReaper) {
+  std::shared_ptr<ChildProcess> child;
+  ASSERT_EQ(ChildProcess::Start("/bin/sleep", {"60"}, "/", child), std::nullopt);
+  const pid_t pid = child->pid();
+  child.reset();
+  // Collected before the handle was gone: no zombie, no running program, no reaper left behind.
+  EXPECT_EQ(procState(pid), 0);
 }
 
 TEST(ChildProcess, KillEndsAStoppedChildAndItIsReaped) {

@@ -24,9 +24,11 @@ TEST(StopSignal, AStopThroughAnotherCopyWakesASleeper) {
   bool stopped = false;
   // A wait that only the stop can end; a lost wake-up leaves the test to its time-out.
   std::thread sleeper([copy = quit, &stopped] { stopped = copy.sleepUntil(Clock::now() + 1h); });
+  std::thread waiter([copy = quit] { copy.wait(); });
   std::this_thread::sleep_for(20ms);
   quit.requestStop();
   sleeper.join();
+  waiter.join();
   EXPECT_TRUE(stopped);
 }
 

@@ -1,11 +1,18 @@
 """route -n add|delete|get ...: records routes; `get default` answers like macOS."""
 import sys
+import time
 
 import simlib
 
 
 def main():
     simlib.start()
+    if "add" in simlib.ARGS:
+        try:
+            with open(simlib.path("route_delay"), encoding="utf-8") as f:
+                time.sleep(float(f.read().strip() or 0))
+        except (OSError, ValueError):
+            pass
     if simlib.ARGS[-2:] == ["get", "default"]:
         gateway = "192.168.1.1"
         try:
