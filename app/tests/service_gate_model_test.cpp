@@ -287,7 +287,7 @@ TEST_F(GateOnSimulatedMac, ARunningDaemonLeadsStraightHome) {
 
 TEST_F(GateOnSimulatedMac, ACancelledPromptShowsInstallFailedAndTheButtonWorksAgain) {
   sim.setFlag("osascript_cancel");
-  QFile::copy(qEnvironmentVariable("OSTRIVEL_BIN_DIR") + QStringLiteral("/ostrivel-daemon"), root.daemonBesideApp());
+  installer_test::layOutAppFolder(root.executableDir());
   ServiceInstaller inst = installer(installer_test::refusedPort());
   ServiceIpc ipc(QHostAddress(QHostAddress::LocalHost), installer_test::refusedPort());
   DaemonGateServices services(inst, ipc);
