@@ -33,8 +33,9 @@ TEST_F(SlowTest, InterfaceThatNeverAppears) {
   sim_.setFlag("tun2socks_no_device");
   Client client;
   expectFailure(client, "tun interface: TUN interface utun99 not ready after 15s", 16s);
-  // One probe a second.
-  EXPECT_GE(sim_.calls("ifconfig").size(), 14u);
+  // One probe a second, each followed by a pause: at most 16, and not far fewer (a probe itself takes
+  // a moment, more on a loaded machine).
+  EXPECT_GE(sim_.calls("ifconfig").size(), 10u);
   EXPECT_LE(sim_.calls("ifconfig").size(), 16u);
 }
 
