@@ -84,6 +84,12 @@ class Client {
     return true;
   }
   bool send(const std::string& line) { return sendRaw(line + "\n"); }
+  // Whether the daemon has taken this client in: it answers a ping only once it reads the
+  // connection, and from then on every state event reaches the client too.
+  bool joined() {
+    return send(R"({"type":"ping","id":"joined"})") &&
+           readLine() == std::optional<std::string>(R"({"type":"response","id":"joined","success":true})");
+  }
 
   // The next line without its line feed; nothing when none came in time or the daemon closed.
   std::optional<std::string> readLine(std::chrono::milliseconds timeout = 10s) {

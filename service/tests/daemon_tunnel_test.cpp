@@ -43,6 +43,7 @@ class TunnelTest : public RunningDaemonTest {
 TEST_F(TunnelTest, ConnectAndDisconnectWithTwoClients) {
   Client a, b;
   ASSERT_TRUE(eventually([&] { return logCount("[Server] Client connected:") == 2; }));
+  ASSERT_TRUE(b.joined());
   connectOk(a, "3");
   // The other client sees the events but not the response.
   EXPECT_EQ(b.readLine(), event("connecting"));
@@ -283,6 +284,7 @@ TEST_F(TunnelTest, OverlappingConnectsAcceptOnlyOne) {
 
 TEST_F(TunnelTest, SigtermWhileConnectedTearsDownAndTellsEveryClient) {
   Client a, b;
+  ASSERT_TRUE(b.joined());
   connectOk(a);
   EXPECT_EQ(b.readLine(), event("connecting"));
   EXPECT_EQ(b.readLine(), event("connected"));
@@ -301,6 +303,7 @@ TEST_F(TunnelTest, SigtermWhileConnectedTearsDownAndTellsEveryClient) {
 
 TEST_F(TunnelTest, RequesterGoneBeforeTheEndStillBringsUpForTheOthers) {
   Client watcher;
+  ASSERT_TRUE(watcher.joined());
   {
     Client requester;
     ASSERT_TRUE(requester.send(connectRequest("gone")));
