@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Ostrivel
 
 // The main screen: the title bar over a scrolling column with the connection button, the state of

@@ -8,7 +8,14 @@ ScrollView {
 
     required property ImportViewModel model
 
-    implicitHeight: field.font.pixelSize * 1.4 * 4 + field.topPadding + field.bottomPadding
+    implicitHeight: metrics.lineSpacing * 4 + field.topPadding + field.bottomPadding
+
+    // The lines of the language's own font, whose line spacing differs between Latin and CJK.
+    FontMetrics {
+        id: metrics
+
+        font: field.font
+    }
 
     TextArea {
         id: field

@@ -3,7 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Ostrivel
 
-// One compact row of the settings: icon and text, no side inset, the whole width pressable.
+// One compact row of the settings: icon and text, no side inset, the whole width pressable. Its
+// own flat background with a light tint on press: the style's ripple layer is drawn as an opaque
+// white block on some OpenGL drivers.
 ItemDelegate {
     id: entry
 
@@ -19,6 +21,9 @@ ItemDelegate {
     Accessible.name: text
     Accessible.onPressAction: if (enabled) clicked()
 
+    background: Rectangle {
+        color: entry.down ? Theme.colors.accentTint : "transparent"
+    }
     contentItem: Row {
         spacing: 16
 

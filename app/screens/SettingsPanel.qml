@@ -31,7 +31,7 @@ ModalDialog {
         anchors.fill: parent
         spacing: 0
 
-        MenuSeparator { Layout.fillWidth: true; padding: 0 }
+        Divider {}
         SettingsEntry {
             objectName: Names.deleteEntry
             visible: panel.model.showDelete
@@ -40,7 +40,7 @@ ModalDialog {
             tint: "#DC2626"
             onClicked: panel.model.deleteProfile()
         }
-        MenuSeparator { Layout.fillWidth: true; padding: 0; visible: panel.model.showDelete }
+        Divider { visible: panel.model.showDelete }
         SettingsEntry {
             objectName: Names.websiteEntry
             glyph: Icons.publicGlobe
@@ -53,7 +53,7 @@ ModalDialog {
             text: Strings.contact
             onClicked: panel.model.openContact()
         }
-        MenuSeparator { Layout.fillWidth: true; padding: 0 }
+        Divider {}
         SettingsEntry {
             objectName: Names.uninstallEntry
             glyph: Icons.deleteForever

@@ -71,7 +71,9 @@ QCoro::Task<> ImportViewModel::importText() {
   setMessage(*imported, t(*imported ? QStringLiteral("importSuccess") : QStringLiteral("invalidLink"), language));
   if (!*imported) co_return;
 
+  // A coarse timer may fire up to 5% early; the message stays readable for the whole second.
   QTimer wait;
+  wait.setTimerType(Qt::PreciseTimer);
   wait.setSingleShot(true);
   wait.start(m_closeDelay);
   co_await NextSignal(&wait, &QTimer::timeout);

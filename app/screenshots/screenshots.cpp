@@ -19,6 +19,7 @@
 #include "screens/app_scope.h"
 #include "screens/app_shell.h"
 #include "screens/gate_services.h"
+#include "screens/object_names.h"
 #include "services/service_installer.h"
 #include "services/service_ipc.h"
 #include "providers/profile_notifier.h"
@@ -73,10 +74,14 @@ struct Scene {
   std::function<bool(ServiceGateModel&)> ready;
   // For the home screen's scenes: puts the holders into the scene's state once the home shows.
   std::function<void(ProviderContainer&, AppScope&)> home = {};
+  // For the dialogs' scenes: the objectName of the dialog to open once the home shows, and a link
+  // to type into the import dialog and import once the dialog has opened.
+  QString dialog = {};
+  QString link = {};
 };
 
 const QString kLink = QStringLiteral(
-    "vless://b831381d-6324-4d53-ad4f-8cda48b30811@edge-gateway-01.tokyo.example-provider.net:443"
+    "vless://b831381d-6324-4d53-ad4f-8cda48b30811@edge-gateway-01.ap-northeast-1.tokyo.example-provider.net:443"
     "?pbk=pubkey&sid=6ba85179&sni=www.example.com#Test");
 
 void importProfile(ProviderContainer& c) { QCoro::waitFor(c.read(profileProvider).importFromUri(kLink)); }
@@ -133,9 +138,64 @@ const std::map<QString, Scene>& homeScenes() {
   return all;
 }
 
+const QString kInvalidLink = QStringLiteral("vless://not-a-share-link");
+
+// A dialog scene over the home screen: the profile stored or not, the dialog opened and driven.
+Scene dialogScene(const char* language, bool withProfile, const QString& dialog, const QString& link = {}) {
+  Scene scene = homeScene(language, [withProfile](ProviderContainer& c, AppScope&) {
+    if (withProfile) importProfile(c);
+  });
+  scene.dialog = dialog;
+  scene.link = link;
+  return scene;
+}
+
+const std::map<QString, Scene>& dialogScenes() {
+  const QString import = ObjectNames::importDialog();
+  const QString settings = ObjectNames::settingsPanel();
+  static const std::map<QString, Scene> all{
+      {QStringLiteral("import-empty-ja"), dialogScene("ja", false, import)},
+      {QStringLiteral("import-empty-en"), dialogScene("en", false, import)},
+      {QStringLiteral("import-success-en"), dialogScene("en", false, import, kLink)},
+      {QStringLiteral("import-success-zh"), dialogScene("zh", false, import, kLink)},
+      {QStringLiteral("import-invalid-ja"), dialogScene("ja", false, import, kInvalidLink)},
+      {QStringLiteral("import-invalid-en"), dialogScene("en", false, import, kInvalidLink)},
+      {QStringLiteral("settings-profile-en"), dialogScene("en", true, settings)},
+      {QStringLiteral("settings-profile-zh"), dialogScene("zh", true, settings)},
+      {QStringLiteral("settings-noprofile-ja"), dialogScene("ja", false, settings)},
+      {QStringLiteral("settings-noprofile-en"), dialogScene("en", false, settings)},
+  };
+  return all;
+}
+
+// Opens the named dialog of the home screen as its button would, and waits until its opening
+// transition (which scales and fades it in) has ended, so the picture shows it at its full size.
+// The dialogs are declared in the home screen, which the gate's loader makes; the loader does not
+// own what it loads, so the search starts at the home screen's item.
+QQuickItem* findItem(QQuickItem* root, const QString& name) {
+  if (root->objectName() == name) return root;
+  for (QQuickItem* child : root->childItems()) {
+    if (QQuickItem* found = findItem(child, name)) return found;
+  }
+  return nullptr;
+}
+
+bool openDialog(QQuickWindow& window, const QString& name) {
+  QObject* dialog = nullptr;
+  const auto find = [&] {
+    QQuickItem* home = findItem(window.contentItem(), ObjectNames::homeScreen());
+    dialog = home ? home->findChild<QObject*>(name) : nullptr;
+    return dialog != nullptr;
+  };
+  if (!QTest::qWaitFor(find, 10000)) return false;
+  QMetaObject::invokeMethod(dialog, "open");
+  return QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }, 10000);
+}
+
 const Scene* findScene(const QString& name) {
   if (scenes().contains(name)) return &scenes().at(name);
   if (homeScenes().contains(name)) return &homeScenes().at(name);
+  if (dialogScenes().contains(name)) return &dialogScenes().at(name);
   return nullptr;
 }
 
@@ -179,6 +239,20 @@ int main(int argc, char** argv) {
     QTest::qWait(300);
     scene.home(container, scope);
   }
+  if (!scene.dialog.isEmpty()) {
+    if (!openDialog(*shell.window(), scene.dialog)) {
+      qCritical("the dialog of scene %s never opened", qPrintable(args[1]));
+      return 1;
+    }
+  }
+  if (!scene.link.isEmpty()) {
+    // As typed and pressed. A successful import closes the dialog a second after its message, so
+    // the picture is taken as soon as the message has been drawn.
+    ImportViewModel& import = *scope.importDialog();
+    import.setText(scene.link);
+    import.importFromText();
+    if (!QTest::qWaitFor([&] { return import.hasMessage(); }, 10000)) return 1;
+  }
 
   ServiceGateModel& gate = *scope.serviceGate();
   if (scene.pressInstall) {
@@ -189,8 +263,9 @@ int main(int argc, char** argv) {
     qCritical("scene %s never got ready", qPrintable(args[1]));
     return 1;
   }
-  // Let the window draw the state (and the fonts settle) before the picture.
-  QTest::qWait(400);
+  // Let the window draw the state (and the fonts settle) before the picture; not so long that a
+  // successful import's dialog has begun to close.
+  QTest::qWait(scene.link.isEmpty() ? 400 : 200);
   const bool saved = shell.window()->grabWindow().save(args[3]);
   ipc.dispose();
   return saved ? 0 : 1;

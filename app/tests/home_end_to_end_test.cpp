@@ -9,6 +9,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -78,10 +79,15 @@ class HomeEndToEnd : public testing::Test {
   bool waitShows(const QString& name, bool shown = true, int ms = 10000) const {
     return QTest::qWaitFor([&] { return shows(name) == shown; }, ms);
   }
-  // Waits until a dialog has opened and its entering transition (which scales it) has ended, so a
-  // click lands where its controls stay.
+  // Waits until a dialog has opened and its entering transition (which scales it) has ended, and
+  // then for one more frame: the dialog's layout is only polished before a frame, and until then
+  // its controls are not yet where a click must land.
   bool waitOpened(const QString& dialog) const {
-    return QTest::qWaitFor([&] { QQuickItem* d = item(dialog); return d && d->parent()->property("opened").toBool(); }, 10000);
+    if (!QTest::qWaitFor([&] { QQuickItem* d = item(dialog); return d && d->parent()->property("opened").toBool(); }, 10000))
+      return false;
+    QSignalSpy frame(window(), &QQuickWindow::frameSwapped);
+    window()->update();
+    return frame.wait(5000);
   }
   QString text(const QString& name) const { return item(name)->property("text").toString(); }
   void click(const QString& name) {

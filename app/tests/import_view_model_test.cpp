@@ -130,9 +130,13 @@ TEST_F(ImportTest, TheClipboardFillsTheFieldOrSaysItIsEmpty) {
     clipboard = c.clipboard;
     QCoro::waitFor(model.importClipboard());
     EXPECT_EQ(model.hasMessage(), c.message != nullptr);
-    if (c.message) EXPECT_EQ(model.message(), text(c.message));
+    if (c.message) {
+      EXPECT_EQ(model.message(), text(c.message));
+    }
     // After a success the dialog has closed, and its field with it.
-    if (!model.isSuccess()) EXPECT_EQ(model.text(), c.field);
+    if (!model.isSuccess()) {
+      EXPECT_EQ(model.text(), c.field);
+    }
   }
   EXPECT_EQ(closes, 1);
   EXPECT_TRUE(imported());

@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include "providers/connection_notifier.h"
 #include "providers/locale_notifier.h"
@@ -66,7 +67,9 @@ class Holders {
       QSettings(storeFile(), QSettings::NativeFormat).setValue(QStringLiteral("vless_profile"), stored.toJson());
     }
     ProfileNotifier& holder = profiles();
-    if (profile != Profile::none) QTest::qWaitFor([&] { return holder.state() != nullptr; }, 5000);
+    if (profile != Profile::none && !QTest::qWaitFor([&] { return holder.state() != nullptr; }, 5000)) {
+      ADD_FAILURE() << "the stored profile was never loaded";
+    }
   }
 
   // Makes the connection holder take over `state`, as if the VPN service had published it.
