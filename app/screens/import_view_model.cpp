@@ -1,13 +1,12 @@
 #include "screens/import_view_model.h"
 
 #include <QPointer>
-#include <QTimer>
 
 #include "core/l10n.h"
 #include "providers/locale_notifier.h"
 #include "providers/profile_notifier.h"
 #include "services/detached_task.h"
-#include "services/next_signal.h"
+#include "services/precise_sleep.h"
 
 ImportViewModel::ImportViewModel(ProfileNotifier& profile, LocaleNotifier& locale, ClipboardReader clipboard,
                                  std::chrono::milliseconds closeDelay, QObject* parent)
@@ -71,12 +70,8 @@ QCoro::Task<> ImportViewModel::importText() {
   setMessage(*imported, t(*imported ? QStringLiteral("importSuccess") : QStringLiteral("invalidLink"), language));
   if (!*imported) co_return;
 
-  // A coarse timer may fire up to 5% early; the message stays readable for the whole second.
-  QTimer wait;
-  wait.setTimerType(Qt::PreciseTimer);
-  wait.setSingleShot(true);
-  wait.start(m_closeDelay);
-  co_await NextSignal(&wait, &QTimer::timeout);
+  // The message stays readable for the whole second.
+  co_await preciseSleep(m_closeDelay);
   if (self && opening == m_opening) emit closeRequested();
 }
 

@@ -1,12 +1,12 @@
 #include "screens/service_gate_model.h"
 
-#include <QCoroTimer>
 #include <QPointer>
 #include <exception>
 
 #include "providers/service_ready.h"
 #include "screens/gate_services.h"
 #include "services/detached_task.h"
+#include "services/precise_sleep.h"
 
 ServiceGateModel::ServiceGateModel(GateServices& services, ServiceReady& ready,
                                    std::chrono::milliseconds pause, QObject* parent)
@@ -49,7 +49,7 @@ QCoro::Task<> ServiceGateModel::runCheck() {
     if (connected) {
       m_ready.setReady(true);
     } else {
-      co_await QCoro::sleepFor(m_pause);
+      co_await preciseSleep(m_pause);
       if (!self) co_return;
       const bool second = co_await m_services.connect();
       if (!self) co_return;
@@ -78,7 +78,7 @@ QCoro::Task<> ServiceGateModel::runInstall() {
       co_return;
     }
 
-    co_await QCoro::sleepFor(m_pause);
+    co_await preciseSleep(m_pause);
     if (!self) co_return;
     const bool connected = co_await m_services.connect();
     if (!self) co_return;

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QCoroSignal>
-#include <QCoroTimer>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +9,7 @@
 #include <QtDebug>
 
 #include "services/admin_command.h"
+#include "services/precise_sleep.h"
 
 using namespace std::chrono_literals;
 
@@ -225,7 +225,7 @@ QCoro::Task<bool> ServiceInstaller::uninstall() {
 
 QCoro::Task<bool> ServiceInstaller::waitUntilRunning() const {
   for (int probe = 0; probe < kStartProbes; ++probe) {
-    co_await QCoro::sleepFor(m_config.probePause);
+    co_await preciseSleep(m_config.probePause);
     const bool running = co_await isRunning();
     if (running) co_return true;
   }
