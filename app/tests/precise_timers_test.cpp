@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fake_daemon.h"
+#include "test_profile.h"
 #include "log_capture.h"
 #include "services/service_ipc.h"
 #include "services/vpn_service.h"
@@ -29,14 +30,6 @@ void waitForEarlyRoundingPhase() {
   while (phase() < 100 || phase() >= 150) QTest::qWait(2);
 }
 
-VlessProfile profile() {
-  return VlessProfile(QStringLiteral("Test"), QStringLiteral("b831381d-6324-4d53-ad4f-8cda48b30811"),
-                      QStringLiteral("192.0.2.10"), 443, QStringLiteral("pubkey"),
-                      QStringLiteral("6ba85179e30d4fc2"), QStringLiteral("www.example.com"),
-                      QStringLiteral("chrome"), QStringLiteral("xtls-rprx-vision"), QStringLiteral("reality"),
-                      QStringLiteral("tcp"));
-}
-
 TEST(PreciseTimers, EachWholeSecondOfTheConnectedTimeIsPublishedOnceAndOnTime) {
   sim::SimPlatform sim;
   sim.setGateway("10.1.2.3");
@@ -50,7 +43,7 @@ TEST(PreciseTimers, EachWholeSecondOfTheConnectedTimeIsPublishedOnceAndOnTime) {
   });
   ASSERT_TRUE(QCoro::waitFor(ipc.connect()));
 
-  auto connect = vpn.connect(profile());
+  auto connect = vpn.connect(testProfile());
   ASSERT_TRUE(daemon.waitForRequests(1));
   waitForEarlyRoundingPhase();
   daemon.respond(daemon.requests()[0], {{"success", true}});

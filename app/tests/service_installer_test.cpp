@@ -2,6 +2,7 @@
 // prompt is the simulated osascript (which runs the command with /bin/sh), launchd is the
 // simulated launchctl, and every path lives under a folder whose name is full of quoting traps.
 #include "services/service_installer.h"
+#include "test_profile.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -451,11 +452,7 @@ TEST_F(ServiceInstallerTest, ABundleRewrittenAfterInstallChangesNothingThatRuns)
 
   ServiceIpc ipc;
   ASSERT_TRUE(QCoro::waitFor(ipc.connect()));
-  const VlessProfile profile(QStringLiteral("Test"), QStringLiteral("b831381d-6324-4d53-ad4f-8cda48b30811"),
-                             QStringLiteral("192.0.2.10"), 443, QStringLiteral("pubkey"),
-                             QStringLiteral("6ba85179e30d4fc2"), QStringLiteral("www.example.com"),
-                             QStringLiteral("chrome"), QStringLiteral("xtls-rprx-vision"),
-                             QStringLiteral("reality"), QStringLiteral("tcp"));
+  const VlessProfile profile = testProfile();
   const auto response = QCoro::waitFor(
       ipc.vpnConnect(buildXrayConfig(profile), QStringLiteral("192.0.2.10"), QStringLiteral("192.168.1.1")));
   EXPECT_EQ(response.value("success", false), true) << response.dump();

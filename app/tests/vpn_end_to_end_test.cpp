@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "log_capture.h"
+#include "test_profile.h"
 #include "providers/connection_notifier.h"
 #include "providers/profile_notifier.h"
 #include "providers/providers.h"
@@ -23,14 +24,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-VlessProfile profile() {
-  return VlessProfile(QStringLiteral("Test"), QStringLiteral("b831381d-6324-4d53-ad4f-8cda48b30811"),
-                      QStringLiteral("192.0.2.10"), 443, QStringLiteral("pubkey"),
-                      QStringLiteral("6ba85179e30d4fc2"), QStringLiteral("www.example.com"),
-                      QStringLiteral("chrome"), QStringLiteral("xtls-rprx-vision"), QStringLiteral("reality"),
-                      QStringLiteral("tcp"));
-}
 
 // The daemon run from a folder of its own, as installed: the executable (a link to the build's)
 // with the outside programs beside it.
@@ -110,7 +103,7 @@ class VpnEndToEndTest : public ::testing::Test {
 
 TEST_F(VpnEndToEndTest, ConnectAndDisconnectThroughTheDaemon) {
   start();
-  QCoro::waitFor(vpn.connect(profile()));
+  QCoro::waitFor(vpn.connect(testProfile()));
   ASSERT_TRUE(waitForStates(6));
   EXPECT_EQ(briefs(),
             (std::vector<std::string>{"VpnStatus.connecting", "VpnStatus.connecting", "VpnStatus.connected",
@@ -170,10 +163,10 @@ TEST_F(VpnEndToEndTest, TheConnectionButtonConnectsAndDisconnectsThroughTheDaemo
 
 TEST_F(VpnEndToEndTest, TheDaemonRefusesASecondConnect) {
   start();
-  QCoro::waitFor(vpn.connect(profile()));
+  QCoro::waitFor(vpn.connect(testProfile()));
   ASSERT_TRUE(waitForStates(4));
   states.clear();
-  QCoro::waitFor(vpn.connect(profile()));
+  QCoro::waitFor(vpn.connect(testProfile()));
   ASSERT_TRUE(waitForStates(2));
   EXPECT_EQ(brief(states[1]), "VpnStatus.disconnected / Exception: already connected");
 }
@@ -203,7 +196,7 @@ TEST_F(VpnEndToEndTest, ABringUpFailureShowsTheDaemonsText) {
                      [&](const VpnConnectionState::Ptr& state) { seen.push_back(brief(state)); });
     ASSERT_TRUE(QCoro::waitFor(caseIpc.connect()));
 
-    QCoro::waitFor(caseVpn.connect(profile()));
+    QCoro::waitFor(caseVpn.connect(testProfile()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() >= 4; }, 10000));
     QTest::qWait(100);
     ASSERT_EQ(seen.size(), 4u) << ::testing::PrintToString(seen);
@@ -218,7 +211,7 @@ TEST_F(VpnEndToEndTest, ABringUpFailureShowsTheDaemonsText) {
 TEST_F(VpnEndToEndTest, WithoutAGatewayNothingReachesTheDaemon) {
   sim.setFlag("no_gateway");
   start();
-  QCoro::waitFor(vpn.connect(profile()));
+  QCoro::waitFor(vpn.connect(testProfile()));
   ASSERT_TRUE(waitForStates(2));
   QTest::qWait(100);
   EXPECT_EQ(briefs(),
@@ -228,7 +221,7 @@ TEST_F(VpnEndToEndTest, WithoutAGatewayNothingReachesTheDaemon) {
 }
 
 TEST_F(VpnEndToEndTest, WithoutTheDaemonTheConnectFailsAsNotConnected) {
-  QCoro::waitFor(vpn.connect(profile()));
+  QCoro::waitFor(vpn.connect(testProfile()));
   ASSERT_TRUE(waitForStates(2));
   EXPECT_EQ(brief(states[1]), "VpnStatus.disconnected / Bad state: Not connected to daemon");
 }

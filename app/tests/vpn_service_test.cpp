@@ -1,5 +1,6 @@
 // VpnService with the daemon client against an in-test daemon endpoint, and the simulated `route`.
 #include "services/vpn_service.h"
+#include "test_profile.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,6 @@ using nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
 namespace {
-
-VlessProfile profileFor(const QString& serverAddress) {
-  return VlessProfile(QStringLiteral("Test"), QStringLiteral("b831381d-6324-4d53-ad4f-8cda48b30811"),
-                      serverAddress, 443, QStringLiteral("pubkey"), QStringLiteral("6ba85179e30d4fc2"),
-                      QStringLiteral("www.example.com"), QStringLiteral("chrome"),
-                      QStringLiteral("xtls-rprx-vision"), QStringLiteral("reality"), QStringLiteral("tcp"));
-}
 
 class VpnServiceTest : public ::testing::Test {
  protected:
@@ -67,7 +61,7 @@ class VpnServiceTest : public ::testing::Test {
 
 TEST_F(VpnServiceTest, ASuccessfulConnectPublishesEachStepThenTheConnectedTime) {
   connectIpc();
-  const VlessProfile profile = profileFor("192.0.2.10");
+  const VlessProfile profile = testProfile("192.0.2.10");
   auto connect = vpn->connect(profile);
   ASSERT_TRUE(daemon.waitForRequests(1));
 
@@ -119,7 +113,7 @@ TEST_F(VpnServiceTest, ServerAddressesAreResolvedAsTheDaemonNeedsThem) {
     SCOPED_TRACE(c.address);
     states.clear();
     const auto requestsBefore = daemon.requests().size();
-    auto connect = vpn->connect(profileFor(c.address));
+    auto connect = vpn->connect(testProfile(c.address));
     if (c.serverIp) {
       ASSERT_TRUE(daemon.waitForRequests(requestsBefore + 1));
       const ordered_json request = daemon.requests().back();
@@ -205,7 +199,7 @@ TEST_F(VpnServiceTest, EachFailedConnectEndsDisconnectedWithItsText) {
     ASSERT_TRUE(QCoro::waitFor(ipc->connect()));
     log.clear();
 
-    auto connect = service.connect(profileFor("192.0.2.10"));
+    auto connect = service.connect(testProfile("192.0.2.10"));
     ASSERT_TRUE(caseDaemon.waitForRequests(1));
     c.answer(caseDaemon, caseDaemon.requests()[0]);
     QCoro::waitFor(std::move(connect));
@@ -226,14 +220,14 @@ TEST_F(VpnServiceTest, AnUnansweredConnectTimesOut) {
   timing.commandTimeout = 200ms;
   makeService(timing);
   connectIpc();
-  QCoro::waitFor(vpn->connect(profileFor("192.0.2.10")));
+  QCoro::waitFor(vpn->connect(testProfile("192.0.2.10")));
   ASSERT_TRUE(waitForStates(2));
   EXPECT_EQ(brief(states.back()), "VpnStatus.disconnected / TimeoutException: Command timed out: connect");
 }
 
 TEST_F(VpnServiceTest, WithoutTheDaemonTheAddressAndGatewayAreStillLookedUp) {
   makeService();
-  QCoro::waitFor(vpn->connect(profileFor("localhost")));
+  QCoro::waitFor(vpn->connect(testProfile("localhost")));
   ASSERT_TRUE(waitForStates(2));
   EXPECT_EQ(briefs(),
             (std::vector<std::string>{"VpnStatus.connecting",
@@ -252,7 +246,7 @@ TEST_F(VpnServiceTest, WithoutAGatewayLineNothingIsSent) {
   for (const auto& setup : setups) {
     states.clear();
     setup();
-    QCoro::waitFor(vpn->connect(profileFor("192.0.2.10")));
+    QCoro::waitFor(vpn->connect(testProfile("192.0.2.10")));
     ASSERT_TRUE(waitForStates(2));
     EXPECT_EQ(brief(states.back()), "VpnStatus.disconnected / Exception: Cannot determine gateway");
   }
@@ -265,7 +259,7 @@ TEST_F(VpnServiceTest, ARouteProgramMissingFromThePathFailsTheConnect) {
   QTemporaryDir emptyDir;
   const QByteArray path = qgetenv("PATH");
   qputenv("PATH", emptyDir.path().toLocal8Bit());
-  QCoro::waitFor(vpn->connect(profileFor("192.0.2.10")));
+  QCoro::waitFor(vpn->connect(testProfile("192.0.2.10")));
   qputenv("PATH", path);
   ASSERT_TRUE(waitForStates(2));
   EXPECT_EQ(states.back()->status(), VpnStatus::disconnected);
@@ -371,7 +365,7 @@ TEST_F(VpnServiceTest, AfterDisposeNothingIsPublished) {
   vpn->dispose();
   daemon.send(R"({"type":"stateChanged","vpn_state":"disconnected"})"
               "\n");
-  auto connect = vpn->connect(profileFor("192.0.2.10"));
+  auto connect = vpn->connect(testProfile("192.0.2.10"));
   ASSERT_TRUE(daemon.waitForRequests(1));
   daemon.respond(daemon.requests()[0], {{"success", true}});
   QCoro::waitFor(std::move(connect));
@@ -381,7 +375,7 @@ TEST_F(VpnServiceTest, AfterDisposeNothingIsPublished) {
 
 TEST_F(VpnServiceTest, DestroyingTheServiceDuringAConnectIsSafe) {
   connectIpc();
-  auto connect = vpn->connect(profileFor("192.0.2.10"));
+  auto connect = vpn->connect(testProfile("192.0.2.10"));
   ASSERT_TRUE(daemon.waitForRequests(1));
   vpn.reset();
   daemon.respond(daemon.requests()[0], {{"success", true}});
