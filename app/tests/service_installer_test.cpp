@@ -2,7 +2,6 @@
 // prompt is the simulated osascript (which runs the command with /bin/sh), launchd is the
 // simulated launchctl, and every path lives under a folder whose name is full of quoting traps.
 #include "services/service_installer.h"
-#include "test_profile.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -30,6 +29,7 @@
 #include "services/xray_config.h"
 #include "silent_endpoint.h"
 #include "sim_platform.h"
+#include "test_profile.h"
 #include "test_printers.h"
 
 namespace {
