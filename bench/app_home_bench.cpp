@@ -5,7 +5,6 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/app_home_bench
 // The VPN service's one-second tick of the connected time is stood in for by a timer that
 // publishes the same state the service would; everything else is the app's own.
-#include <sys/resource.h>
 
 #include <QCoroSignal>
 #include <QEventLoop>
@@ -19,6 +18,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "process_cpu.h"
 #include "providers/profile_notifier.h"
 #include "providers/provider_container.h"
 #include "providers/providers.h"
@@ -40,13 +40,6 @@ constexpr auto kPhase = 5s;
 
 const QString kLink = QStringLiteral(
     "vless://b831381d-6324-4d53-ad4f-8cda48b30811@192.0.2.10:443?pbk=pubkey&sid=6ba85179&sni=www.example.com#Bench");
-
-double cpuMs() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-}
 
 void plainFrame(QWindow&) {}
 

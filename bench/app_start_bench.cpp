@@ -3,7 +3,6 @@
 // program started again with --child) so nothing is warm but the system's file cache.
 //   build/bin/app_start_bench offscreen
 //   xvfb-run -a build/bin/app_start_bench xcb
-#include <sys/resource.h>
 #include <time.h>
 
 #include <QCoreApplication>
@@ -20,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "process_cpu.h"
 #include "providers/provider_container.h"
 #include "screens/app_scope.h"
 #include "screens/app_shell.h"
@@ -45,13 +45,6 @@ long rssKib() {
     if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
   }
   return -1;
-}
-
-double cpuMs() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
 void plainFrame(QWindow&) {}
