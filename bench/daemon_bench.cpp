@@ -30,10 +30,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -463,6 +465,96 @@ void flood(const Daemon& daemon) {
   ::close(fd);
 }
 
+
+// ---- Hostile request lines ----
+// Lines of up to 1 MiB built to make a JSON decoder work hard: many small values, many keys, many keys
+// in a configuration. Figures: the CPU one line costs the daemon, and its peak memory while 64
+// clients each send one at once.
+
+// The shapes, each as long as a request line may be (1,048,575 bytes).
+std::vector<std::pair<std::string, std::string>> hostileShapes() {
+  constexpr size_t kLine = 1'048'575;
+  const auto fill = [&](std::string head, const std::function<std::string(size_t)>& item, std::string tail) {
+    std::string line = std::move(head);
+    for (size_t i = 0;; ++i) {
+      const std::string next = (i == 0 ? "" : ",") + item(i);
+      if (line.size() + next.size() + tail.size() > kLine) break;
+      line += next;
+    }
+    return line + tail;
+  };
+  const auto key = [](size_t i) { return "\"" + std::to_string(i) + "\":0"; };
+  return {
+      {"empty objects", fill("[", [](size_t) { return std::string("{}"); }, "]")},
+      {"keys", fill("{", key, "}")},
+      {"configuration keys", fill(R"({"type":"connect","id":"h","config":{)", key, "}}")},
+  };
+}
+
+// Sends `line` and waits for its answer; false when the daemon closed the connection instead.
+bool sendHostile(int fd, const std::string& line) {
+  const std::string bytes = line + "\n";
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  std::string got;
+  char tmp[4096];
+  while (got.find('\n') == std::string::npos) {
+    const ssize_t n = ::recv(fd, tmp, sizeof tmp, 0);
+    if (n <= 0) return false;
+    got.append(tmp, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+void hostileLines(const Daemon& daemon) {
+  const auto shapes = hostileShapes();
+  const double tick = 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  std::printf("\nhostile 1 MiB lines: CPU per line (one client, lines in a row)\n");
+  for (const auto& [name, line] : shapes) {
+    const int fd = connectTo(23580);
+    // At least 3 lines and 3 s, at most 200 lines: enough ticks for a figure either way.
+    const auto t0 = Clock::now();
+    const long before = daemon.cpuTicks();
+    int lines = 0;
+    while (lines < 200 && (lines < 3 || Clock::now() - t0 < 3s)) {
+      if (!sendHostile(fd, line)) die("the daemon closed the connection on a hostile line");
+      ++lines;
+    }
+    const double cpu = static_cast<double>(daemon.cpuTicks() - before) * tick;
+    std::printf("  %-20s %8.1f ms CPU per line (%d lines)\n", name.c_str(), cpu / lines, lines);
+    ::close(fd);
+  }
+
+  std::printf("\nhostile 1 MiB lines: 64 clients at once, peak RSS of the daemon\n");
+  for (const auto& [name, line] : shapes) {
+    std::this_thread::sleep_for(500ms);
+    // Resets the peak to the present RSS.
+    std::ofstream("/proc/" + std::to_string(daemon.pid) + "/clear_refs") << "5";
+    const long base = daemon.peakRssKiB();
+    std::vector<int> fds;
+    for (int i = 0; i < 64; ++i) {
+      const int fd = connectTo(23580);
+      if (fd < 0) die("hostile client connect failed");
+      fds.push_back(fd);
+    }
+    std::atomic<int> answered{0};
+    std::vector<std::thread> senders;
+    for (const int fd : fds) {
+      senders.emplace_back([&, fd] {
+        if (sendHostile(fd, line)) ++answered;
+      });
+    }
+    for (auto& t : senders) t.join();
+    std::printf("  %-20s peak %7.2f MiB (%.2f MiB before), %d answered, %d dropped\n", name.c_str(),
+                daemon.peakRssKiB() / 1024.0, base / 1024.0, answered.load(), 64 - answered.load());
+    for (const int fd : fds) ::close(fd);
+  }
+  std::this_thread::sleep_for(500ms);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -522,6 +614,8 @@ int main(int argc, char** argv) {
   std::printf("  ostrivel-daemon              %8.1f us %8.1f us   (median %.2fx the echo)\n",
               percentile(daemonPing, 0.5), percentile(daemonPing, 0.99),
               percentile(daemonPing, 0.5) / percentile(echo, 0.5));
+
+  hostileLines(daemon);
 
   // A connect with instant stand-ins: request to response, beyond the fixed 1 s pause.
   {
