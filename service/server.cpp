@@ -24,34 +24,6 @@ bool passes(int err) { return err == EMFILE || err == ENFILE || err == ENOBUFS |
 
 }  // namespace
 
-bool ClientManager::Add(std::shared_ptr<Connection> conn) {
-  std::lock_guard lock(mu_);
-  if (clients_.size() >= kMaxClients) return false;
-  clients_.insert(std::move(conn));
-  return true;
-}
-
-void ClientManager::Remove(const std::shared_ptr<Connection>& conn) {
-  std::lock_guard lock(mu_);
-  clients_.erase(conn);
-}
-
-void ClientManager::Broadcast(const StateEvent& event) {
-  const std::string line = encode(event) + '\n';
-  std::lock_guard one(broadcastMu_);
-  std::vector<std::shared_ptr<Connection>> clients;
-  {
-    std::lock_guard lock(mu_);
-    clients.assign(clients_.begin(), clients_.end());
-  }
-  for (const auto& conn : clients) conn->send(line);
-}
-
-void ClientManager::StopReadingAll() {
-  std::lock_guard lock(mu_);
-  for (const auto& conn : clients_) conn->stopReading();
-}
-
 Status Server::Start() {
   if (Status err = listenLoopback(port_, listener_)) {
     return Error::wrap("listen " + loopbackAddress(port_) + ": ", *err);
@@ -152,7 +124,7 @@ void Server::handleClient(const std::shared_ptr<Connection>& conn) {
       if (line.empty()) continue;
       Request req;
       if (Status err = decodeRequest(line, req)) {
-        sendResponse(*conn, req.ID, false, "invalid json: " + err->text(), "", 0);
+        answerError(*conn, req.ID, "invalid json: " + err->text());
         continue;
       }
       handleRequest(conn, std::move(req));
@@ -165,30 +137,30 @@ void Server::handleClient(const std::shared_ptr<Connection>& conn) {
 
 void Server::handleRequest(const std::shared_ptr<Connection>& conn, Request req) {
   if (req.Type == "ping") {
-    sendResponse(*conn, req.ID, true, "", "", 0);
+    answerOk(*conn, req.ID);
   } else if (req.Type == "status") {
     const std::string state = vpn_.State();
     const int64_t duration = vpn_.Duration();
-    sendResponse(*conn, req.ID, true, "", state, duration);
+    answerState(*conn, req.ID, state, duration);
   } else if (req.Type == "connect") {
     OST_LOG("[Server] Connect request: server_ip=" + log::clip(req.ServerIP) +
             " gateway=" + log::clip(req.Gateway));
     // Keeps the connection and the request until answered, even when the client task has ended.
     runTask([this, conn, req = std::move(req)] {
       if (Status err = vpn_.Connect(req.Config, req.ServerIP, req.Gateway)) {
-        sendResponse(*conn, req.ID, false, err->text(), kStateDisconnected, 0);
+        answerConnectFailed(*conn, req.ID, err->text());
       } else {
-        sendResponse(*conn, req.ID, true, "", kStateConnected, 0);
+        answerState(*conn, req.ID, kStateConnected, 0);
       }
     });
   } else if (req.Type == "disconnect") {
     OST_LOG("[Server] Disconnect request");
     runTask([this, conn, id = std::move(req.ID)] {
       vpn_.Disconnect();
-      sendResponse(*conn, id, true, "", kStateDisconnected, 0);
+      answerState(*conn, id, kStateDisconnected, 0);
     });
   } else {
-    sendResponse(*conn, req.ID, false, "unknown command: " + req.Type, "", 0);
+    answerError(*conn, req.ID, "unknown command: " + req.Type);
   }
 }
 
@@ -199,15 +171,39 @@ void Server::runTask(std::function<void()> task) {
   if (stopping_.stopRequested() || !requests_.start([shared] { (*shared)(); })) (*shared)();
 }
 
-void Server::sendResponse(Connection& conn, const std::string& id, bool success, const std::string& errMsg,
-                          const std::string& vpnState, int64_t duration) {
+void Server::answerOk(Connection& conn, const std::string& id) {
   Response r;
   r.ID = id;
-  r.Success = success;
-  r.Error = errMsg;
+  r.Success = true;
+  sendResponse(conn, r);
+}
+
+void Server::answerState(Connection& conn, const std::string& id, const std::string& vpnState,
+                         int64_t duration) {
+  Response r;
+  r.ID = id;
+  r.Success = true;
   r.VpnState = vpnState;
   r.Duration = duration;
-  conn.send(encode(r) + '\n');
+  sendResponse(conn, r);
 }
+
+void Server::answerError(Connection& conn, const std::string& id, const std::string& error) {
+  Response r;
+  r.ID = id;
+  r.Error = error;
+  sendResponse(conn, r);
+}
+
+// Every failed connect, a refused one included, answers the state "disconnected".
+void Server::answerConnectFailed(Connection& conn, const std::string& id, const std::string& error) {
+  Response r;
+  r.ID = id;
+  r.Error = error;
+  r.VpnState = kStateDisconnected;
+  sendResponse(conn, r);
+}
+
+void Server::sendResponse(Connection& conn, const Response& response) { conn.send(encode(response) + '\n'); }
 
 }  // namespace ostrivel

@@ -3,11 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_set>
 
+#include "client_manager.h"
 #include "connection.h"
 #include "error.h"
 #include "memory_budget.h"
@@ -21,28 +20,6 @@ namespace ostrivel {
 class VpnManager;
 
 inline constexpr uint16_t kControlPort = 23580;
-
-// The connected clients. Every state event goes to each of them.
-class ClientManager {
- public:
-  // The most clients connected at once: generous for one desktop, and a bound on the threads and
-  // memory a flood of connections can take.
-  static constexpr size_t kMaxClients = 64;
-
-  // False, and the set unchanged, when it already holds kMaxClients.
-  bool Add(std::shared_ptr<Connection> conn);
-  void Remove(const std::shared_ptr<Connection>& conn);
-  // Hands `event` to every client connected now. Never waits on a client (Connection::send), and
-  // never holds the set's lock meanwhile; two broadcasts reach every client in the same order.
-  void Broadcast(const StateEvent& event);
-  // Ends reading on every connection, so that every reader ends.
-  void StopReadingAll();
-
- private:
-  std::mutex mu_;  // guards clients_
-  std::unordered_set<std::shared_ptr<Connection>> clients_;
-  std::mutex broadcastMu_;  // one broadcast at a time
-};
 
 // The control endpoint: accepts clients, reads their request lines and answers them.
 class Server {
@@ -74,8 +51,14 @@ class Server {
   void handleClient(const std::shared_ptr<Connection>& conn);
   void handleRequest(const std::shared_ptr<Connection>& conn, Request req);
   void runTask(std::function<void()> task);
-  static void sendResponse(Connection& conn, const std::string& id, bool success, const std::string& errMsg,
-                           const std::string& vpnState, int64_t duration);
+  // The answers a request can get: success alone (ping), success with the tunnel state (status,
+  // connect, disconnect), a failure (a line not understood), a failed connect.
+  static void answerOk(Connection& conn, const std::string& id);
+  static void answerState(Connection& conn, const std::string& id, const std::string& vpnState,
+                          int64_t duration);
+  static void answerError(Connection& conn, const std::string& id, const std::string& error);
+  static void answerConnectFailed(Connection& conn, const std::string& id, const std::string& error);
+  static void sendResponse(Connection& conn, const Response& response);
 
   VpnManager& vpn_;
   ClientManager& clients_;

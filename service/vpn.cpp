@@ -6,8 +6,8 @@
 #include "config_check.h"
 #include "ipv4.h"
 #include "log.h"
+#include "client_manager.h"
 #include "protocol.h"
-#include "server.h"
 
 namespace ostrivel {
 namespace {

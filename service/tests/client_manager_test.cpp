@@ -8,10 +8,10 @@
 #include <condition_variable>
 #include <thread>
 
+#include "client_manager.h"
 #include "connection.h"
 #include "line_reader.h"
 #include "log_capture.h"
-#include "server.h"
 
 namespace ostrivel {
 namespace {
