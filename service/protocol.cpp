@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
+#include <vector>
 
 #include "json_text.h"
 
 namespace ostrivel {
 namespace {
 
-using nlohmann::ordered_json;
+using nlohmann::json;
 
 bool equalFoldAscii(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -16,59 +18,56 @@ bool equalFoldAscii(std::string_view a, std::string_view b) {
          });
 }
 
-// The parser's message without its "[json.exception.parse_error.101] " tag.
-std::string describeParseError(const nlohmann::json::exception& e) {
-  std::string_view what = e.what();
-  if (!what.empty() && what.front() == '[') {
-    if (const auto end = what.find("] "); end != std::string_view::npos) what.remove_prefix(end + 2);
-  }
-  return std::string(what);
-}
-
-std::string typeMismatch(std::string_view key, std::string_view wanted, const ordered_json& value) {
+std::string typeMismatch(std::string_view key, std::string_view wanted, const json& value) {
   return std::string(key) + " must be " + std::string(wanted) + ", not " + value.type_name();
 }
 
-// How deeply arrays and objects nest in `text`, counted without parsing it.
-int nestingDepth(std::string_view text) {
-  int depth = 0, deepest = 0;
-  bool inString = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
+// Builds a Request from the events of nlohmann's SAX parser, which walks the text with a stack of its
+// own, not by recursion. Like the fields of a struct: the request object's keys are applied in the
+// order they come, later ones win, values of unknown keys are passed over without being kept, and the
+// first mismatch is reported after the rest of the object has been decoded. Only `config` becomes a
+// tree (with std::map objects, so a key costs a logarithmic lookup, not a walk through its siblings).
+class RequestBuilder {
+ public:
+  bool null() { return scalar(json(nullptr)); }
+  bool boolean(bool v) { return scalar(json(v)); }
+  bool number_integer(json::number_integer_t v) { return scalar(json(v)); }
+  bool number_unsigned(json::number_unsigned_t v) { return scalar(json(v)); }
+  bool number_float(json::number_float_t v, const json::string_t&) { return scalar(json(v)); }
+  bool string(json::string_t& v) { return scalar(json(std::move(v))); }
+  bool binary(json::binary_t&) { return true; }  // JSON text has none
+  bool start_object(size_t) { return open(json::object()); }
+  bool start_array(size_t) { return open(json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(json::string_t& k) {
+    if (!config_.empty()) {
+      configKey_ = std::move(k);
+    } else if (depth_ == 1) {
+      member_ = Member::Unknown;
+      for (const auto& f : kStringFields) {
+        if (equalFoldAscii(k, f.key)) {
+          member_ = Member::String;
+          stringField_ = &f;
+        }
       }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      deepest = std::max(deepest, ++depth);
-    } else if (c == ']' || c == '}') {
-      --depth;
+      if (equalFoldAscii(k, "config")) member_ = Member::Config;
     }
+    return true;
   }
-  return deepest;
-}
-
-}  // namespace
-
-Status decodeRequest(std::string_view line, Request& req) {
-  // Nested values are converted, written and freed recursively; a line of a million brackets would
-  // exhaust the stack.
-  if (nestingDepth(line) > kMaxRequestDepth) return Error("exceeded max depth");
-  ordered_json doc;
-  try {
-    doc = ordered_json::parse(line);
-  } catch (const nlohmann::json::exception& e) {
-    // A syntax error, or a number beyond the range of a double ("1e400"), which the parser reports
-    // as out of range.
-    return Error(describeParseError(e));
+  bool parse_error(size_t, const std::string&, const json::exception& e) {
+    notARequest_ = Error(describeJsonError(e));
+    return false;
   }
-  if (doc.is_null()) return std::nullopt;
-  if (!doc.is_object()) return Error(std::string("a request must be an object, not ") + doc.type_name());
 
+  // The outcome once the walk has ended: the request, or why the line is none.
+  Status finish(Request& req) {
+    if (notARequest_) return notARequest_;
+    req = std::move(req_);
+    return firstError_;
+  }
+
+ private:
   struct StringField {
     const char* key;
     std::string Request::*field;
@@ -79,31 +78,91 @@ Status decodeRequest(std::string_view line, Request& req) {
       {"server_ip", &Request::ServerIP},
       {"gateway", &Request::Gateway},
   };
+  enum class Member { Unknown, String, Config };
 
-  // Like the fields of a struct: every key is applied in order, later ones win, and the first
-  // mismatch is reported after the rest of the object has been decoded.
-  Status firstError;
-  for (const auto& [key, value] : doc.items()) {
-    if (value.is_null()) continue;
-    if (equalFoldAscii(key, "config")) {
-      if (value.is_object()) {
-        req.Config = nlohmann::json(value);
-      } else if (!firstError) {
-        firstError = Error(typeMismatch("config", "an object", value));
-      }
-      continue;
+  bool scalar(json v) {
+    if (!config_.empty()) {
+      place(std::move(v));
+    } else if (depth_ == 0) {
+      if (!v.is_null())
+        notARequest_ = Error(std::string("a request must be an object, not ") + v.type_name());
+    } else if (depth_ == 1) {
+      apply(v);
     }
-    for (const auto& f : kStringFields) {
-      if (!equalFoldAscii(key, f.key)) continue;
-      if (value.is_string()) {
-        req.*f.field = value.get<std::string>();
-      } else if (!firstError) {
-        firstError = Error(typeMismatch(f.key, "a string", value));
+    return true;
+  }
+
+  bool open(json container) {
+    if (!config_.empty()) {
+      config_.push_back(place(std::move(container)));
+    } else if (depth_ == 0) {
+      if (!container.is_object()) {
+        notARequest_ = Error(std::string("a request must be an object, not ") + container.type_name());
       }
-      break;
+    } else if (depth_ == 1) {
+      if (member_ == Member::Config && container.is_object()) {
+        building_ = json::object();
+        config_.push_back(&building_);
+      } else {
+        apply(container);
+      }
+    }
+    ++depth_;
+    return true;
+  }
+
+  bool close() {
+    --depth_;
+    if (!config_.empty()) {
+      config_.pop_back();
+      if (config_.empty()) req_.Config = std::move(building_);
+    }
+    return true;
+  }
+
+  // A value of the request object's current key.
+  void apply(const json& v) {
+    if (v.is_null() || member_ == Member::Unknown) return;
+    if (member_ == Member::Config) {
+      if (!firstError_) firstError_ = Error(typeMismatch("config", "an object", v));
+    } else if (v.is_string()) {
+      req_.*stringField_->field = v.get<std::string>();
+    } else if (!firstError_) {
+      firstError_ = Error(typeMismatch(stringField_->key, "a string", v));
     }
   }
-  return firstError;
+
+  // Puts `v` into the configuration's innermost open container; where it now lies. Containers above
+  // it on the stack are not touched until it is closed, so the pointers held there stay valid.
+  json* place(json v) {
+    json& parent = *config_.back();
+    if (parent.is_object()) {
+      json& slot = parent[configKey_];  // a repeated key: the later value wins
+      slot = std::move(v);
+      return &slot;
+    }
+    parent.push_back(std::move(v));
+    return &parent.back();
+  }
+
+  Request req_;
+  Status firstError_;
+  Status notARequest_;  // a syntax error, or a value other than an object or null
+  size_t depth_ = 0;    // arrays and objects open
+  Member member_ = Member::Unknown;
+  const StringField* stringField_ = nullptr;
+  json building_;              // the configuration being read
+  std::vector<json*> config_;  // its open containers, innermost last; empty outside it
+  std::string configKey_;      // the configuration's current key
+};
+
+}  // namespace
+
+Status decodeRequest(std::string_view line, Request& req) {
+  if (Status err = checkJsonText(line, kMaxRequestValues, kMaxRequestDepth)) return err;
+  RequestBuilder builder;
+  json::sax_parse(line.begin(), line.end(), &builder);
+  return builder.finish(req);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -41,12 +42,17 @@ struct StateEvent {
   std::string Reason;
 };
 
-// Deepest nesting of arrays and objects that a request line may have.
-inline constexpr int kMaxRequestDepth = 1000;
+// The most values a request line may hold (every object, array, string, number, boolean and null
+// counts; keys do not), and the deepest it may nest arrays and objects, the request object included.
+// The app's connect takes about 50 values nested 7 deep. Bounds on what a line can cost to decode,
+// to hold and to walk: a 1 MiB line of "{}" would otherwise become a tree of 58 MiB.
+inline constexpr size_t kMaxRequestValues = 4096;
+inline constexpr size_t kMaxRequestDepth = 64;
 
 // Decodes one request line into `req`. Key names match without regard to letter case and unknown keys
-// are ignored. On failure the error describes the fault and `req` keeps what was decoded, its ID
-// included when the line was a JSON object whose id is a string.
+// are ignored. A line beyond kMaxRequestValues or kMaxRequestDepth is refused before anything is
+// built. On failure the error describes the fault and `req` keeps what was decoded, its ID included
+// when the line was a JSON object whose id is a string.
 Status decodeRequest(std::string_view line, Request& req);
 
 // Compact JSON with the keys in wire order; empty texts and zero durations are left out.

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace ostrivel {
 namespace {
 
@@ -67,7 +71,7 @@ TEST(DecodeRequest, FailsOnWrongJsonTypesKeepingTheId) {
       {R"({"gateway":false,"id":"e","type":2})", "e", "gateway must be a string, not boolean"},
       {"{\"type\":\"\xc3\x28\"}", "", "UTF-8"},
       {std::string(kMaxRequestDepth + 1, '[') + std::string(kMaxRequestDepth + 1, ']'), "",
-       "exceeded max depth"},
+       "nested deeper than 64 levels"},
   };
   for (const auto& c : table) {
     SCOPED_TRACE(c.line.substr(0, 60));
@@ -83,7 +87,7 @@ TEST(DecodeRequest, NumbersBeyondADoubleFailWhereverTheyStand) {
   const std::string digits400(400, '9');
   const std::vector<std::string> tooLarge = {"1e400", "-1e400", digits400, "-" + digits400};
   const std::vector<std::string> placements = {"%", R"({"id":%})", R"({"type":"ping","other":%,"id":"a"})",
-                                                R"({"config":{"outbounds":[{"port":%}]}})"};
+                                               R"({"config":{"outbounds":[{"port":%}]}})"};
   for (const auto& number : tooLarge) {
     for (const auto& placement : placements) {
       std::string line = placement;
@@ -114,6 +118,52 @@ TEST(DecodeRequest, DepthCountIgnoresBracketsInsideStrings) {
   const std::string deepest = std::string(kMaxRequestDepth - 2, '[') + std::string(kMaxRequestDepth - 2, ']');
   EXPECT_EQ(decodeRequest(R"({"config":{"a":)" + deepest + "}}", got), std::nullopt);
   EXPECT_TRUE(decodeRequest(R"({"config":{"a":[)" + deepest + "]}}", got));
+}
+
+// `count` items made by `item(i)`, joined by commas.
+std::string items(size_t count, const std::function<std::string(size_t)>& item) {
+  std::string out;
+  for (size_t i = 0; i < count; ++i) out += (i == 0 ? "" : ",") + item(i);
+  return out;
+}
+
+TEST(DecodeRequest, RefusesMoreValuesThanTheBoundBeforeDecodingAny) {
+  const auto zero = [](size_t) { return std::string("0"); };
+  const auto key = [](size_t i) { return "\"k" + std::to_string(i) + "\":0"; };
+  struct Case {
+    std::string line;
+    bool accepted;
+  };
+  // The request object and the configuration are values too; keys are not.
+  const std::vector<Case> table = {
+      {R"({"id":"x","config":{"a":[)" + items(kMaxRequestValues - 4, zero) + "]}}", true},
+      {R"({"id":"x","config":{"a":[)" + items(kMaxRequestValues - 3, zero) + "]}}", false},
+      {R"({"id":"x","config":{)" + items(kMaxRequestValues - 3, key) + "}}", true},
+      {R"({"id":"x","config":{)" + items(kMaxRequestValues - 2, key) + "}}", false},
+      {"[" + items(kMaxRequestValues, [](size_t) { return std::string("{}"); }) + "]", false},
+      {R"({"id":"x","pad":")" + std::string(100'000, ',') + R"("})", true},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.line.substr(0, 40) + "... " + std::to_string(c.line.size()) + " bytes");
+    Request got;
+    const Status err = decodeRequest(c.line, got);
+    if (c.accepted) {
+      EXPECT_EQ(err, std::nullopt);
+      EXPECT_EQ(got.ID, "x");
+    } else {
+      ASSERT_TRUE(err);
+      EXPECT_EQ(err->text(), "more than 4096 values");
+      EXPECT_EQ(got.ID, "");  // refused before anything was decoded
+    }
+  }
+}
+
+TEST(DecodeRequest, LaterKeysWinInTheOrderOfTheLine) {
+  Request got;
+  EXPECT_EQ(decodeRequest(R"({"type":"a","TYPE":"b","type":"c","config":{"k":1,"k":2},"Config":null})", got),
+            std::nullopt);
+  EXPECT_EQ(got.Type, "c");
+  EXPECT_EQ(got.Config.dump(), R"({"k":2})");
 }
 
 struct EncodeCase {
