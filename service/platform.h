@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace ostrivel::platform {
@@ -40,6 +41,11 @@ int addChdir(posix_spawn_file_actions_t* actions, const char* dir);
 // Returns once the child `pid` has ended and not before, stopped or not, leaving its exit uncollected
 // so that the pid cannot be reused until the caller collects it.
 void waitUntilEnded(pid_t pid);
+
+// The user at the machine's console: the owner of /dev/console (on Linux, of the file that
+// OSTRIVEL_SIM_CONSOLE names, when set, so that a simulation can choose who sits there). Nothing when
+// it cannot be read.
+std::optional<uid_t> consoleUser();
 
 // "No such file or directory"; safe to call from any thread.
 std::string errnoText(int err);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/event.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +93,14 @@ void waitUntilEnded(pid_t pid) {
     // cannot pass to another process.
     std::this_thread::sleep_for(std::chrono::seconds(1));
   }
+}
+
+// The login window gives /dev/console to the user who logs in at the screen, and back to root when
+// nobody is logged in.
+std::optional<uid_t> consoleUser() {
+  struct stat info {};
+  if (::stat("/dev/console", &info) != 0) return std::nullopt;
+  return info.st_uid;
 }
 
 std::string errnoText(int err) {

@@ -1,10 +1,12 @@
 // Linux: close-on-exec and non-blocking are set atomically when a descriptor is made, and a send can
 // refuse SIGPIPE by itself.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform.h"
@@ -40,6 +42,13 @@ void waitUntilEnded(pid_t pid) {
   siginfo_t info{};
   while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
   }
+}
+
+std::optional<uid_t> consoleUser() {
+  const char* chosen = std::getenv("OSTRIVEL_SIM_CONSOLE");
+  struct stat info {};
+  if (::stat(chosen != nullptr ? chosen : "/dev/console", &info) != 0) return std::nullopt;
+  return info.st_uid;
 }
 
 // Both are thread-safe in glibc since 2.32.

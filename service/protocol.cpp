@@ -167,6 +167,44 @@ Status decodeRequest(std::string_view line, Request& req) {
 
 namespace {
 
+// A character of an HTTP token, such as a method name.
+bool isTokenChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) ||
+         std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool startsWithFoldAscii(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && equalFoldAscii(text.substr(0, prefix.size()), prefix);
+}
+
+// "<method> <target> HTTP/1.<digit>": a token, one blank, a target without blanks or controls, one blank,
+// the version.
+bool isRequestLine(std::string_view line) {
+  const size_t firstBlank = line.find(' ');
+  if (firstBlank == 0 || firstBlank == std::string_view::npos) return false;
+  if (!std::all_of(line.begin(), line.begin() + static_cast<ptrdiff_t>(firstBlank), isTokenChar))
+    return false;
+  const std::string_view rest = line.substr(firstBlank + 1);
+  const size_t secondBlank = rest.find(' ');
+  if (secondBlank == 0 || secondBlank == std::string_view::npos) return false;
+  const std::string_view target = rest.substr(0, secondBlank);
+  if (!std::all_of(target.begin(), target.end(),
+                   [](char c) { return static_cast<unsigned char>(c) > ' ' && c != 0x7F; })) {
+    return false;
+  }
+  const std::string_view version = rest.substr(secondBlank + 1);
+  return version.size() == 8 && version.starts_with("HTTP/1.") &&
+         std::isdigit(static_cast<unsigned char>(version[7]));
+}
+
+}  // namespace
+
+bool looksLikeHttp(std::string_view line) {
+  return isRequestLine(line) || startsWithFoldAscii(line, "host:") || startsWithFoldAscii(line, "origin:");
+}
+
+namespace {
+
 // A compact JSON object written field by field in the order given; keys are this file's literals.
 class CompactObject {
  public:

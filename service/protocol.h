@@ -55,6 +55,11 @@ inline constexpr size_t kMaxRequestDepth = 64;
 // when the line was a JSON object whose id is a string.
 Status decodeRequest(std::string_view line, Request& req);
 
+// Whether `line` looks like a line of an HTTP request: a request line ("POST / HTTP/1.1") or a Host or
+// Origin header. A web page can make a browser send such a request to the control port, with a body of
+// request lines of its choosing; no request line of the protocol looks like either.
+bool looksLikeHttp(std::string_view line);
+
 // Compact JSON with the keys in wire order; empty texts and zero durations are left out.
 std::string encode(const Response& response);
 std::string encode(const StateEvent& event);

@@ -75,10 +75,12 @@ void Server::acceptLoop() {
       return;
     }
     starved = false;
+    UniqueFd accepted(fd);
+    if (!gate_.admit(fd, addressText(address))) continue;
     // Every message goes out in one write; there is nothing to gain from holding small ones back.
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    auto conn = std::make_shared<Connection>(UniqueFd(fd), addressText(address), &budget_);
+    auto conn = std::make_shared<Connection>(std::move(accepted), addressText(address), &budget_);
     if (!clients_.Add(conn)) {
       if (!full) {
         OST_LOG("[Server] Client refused, " + std::to_string(ClientManager::kMaxClients) +
@@ -122,6 +124,13 @@ void Server::handleClient(const std::shared_ptr<Connection>& conn) {
     LineReader reader(conn->fd(), &budget_);
     for (std::string_view line; reader.next(line) && !conn->readingStopped();) {
       if (line.empty()) continue;
+      if (looksLikeHttp(line)) {
+        // A browser sent it for a web page; nothing after it is the user's.
+        if (!httpLogged_.exchange(true))
+          OST_LOG("[Server] HTTP request refused, connection closed: " + conn->peer());
+        break;
+      }
+      httpLogged_ = false;
       Request req;
       if (Status err = decodeRequest(line, req)) {
         answerError(*conn, req.ID, "invalid json: " + err->text());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "error.h"
 #include "memory_budget.h"
 #include "protocol.h"
+#include "server_gate.h"
 #include "socket.h"
 #include "stop_signal.h"
 #include "task_group.h"
@@ -64,6 +66,10 @@ class Server {
   ClientManager& clients_;
   uint16_t port_;
   MemoryBudget budget_;
+  ClientGate gate_;  // the accept task's
+  // An HTTP request has been logged, and no line of the protocol has come since: the next HTTP request is
+  // closed without a word, so a web page that keeps trying cannot fill the log.
+  std::atomic<bool> httpLogged_{false};
   UniqueFd listener_;
   StopSignal stopping_;
   std::thread acceptThread_;

@@ -53,12 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool beyondBounds =
       err && (err->text().starts_with("more than ") || err->text().starts_with("nested deeper"));
   if (!err || beyondBounds) {
-    // Fuzz inputs are short, so the whole line can be parsed here whatever its depth.
+    // Fuzz inputs are short, so the whole line can be parsed here whatever its depth. A line refused
+    // for a bound may be broken beyond the point where the bound was passed.
     const nlohmann::json doc = nlohmann::json::parse(line, nullptr, false);
-    if (doc.is_discarded()) std::abort();
-    const auto [values, depth] = valuesAndDepth(doc);
-    const bool within = values <= kMaxRequestValues && depth <= kMaxRequestDepth;
-    if (within == beyondBounds) std::abort();
+    if (doc.is_discarded() && !beyondBounds) std::abort();
+    if (!doc.is_discarded()) {
+      const auto [values, depth] = valuesAndDepth(doc);
+      const bool within = values <= kMaxRequestValues && depth <= kMaxRequestDepth;
+      if (within == beyondBounds) std::abort();
+    }
   }
 
   // The texts of the answers: the decoder's description (which quotes the line's bytes, valid UTF-8

@@ -149,16 +149,24 @@ TEST_F(ProtocolTest, LongestLineIsAnsweredOneMoreByteClosesTheConnection) {
   EXPECT_EQ(after.readLine(), R"({"type":"response","id":"1","success":true})");
 }
 
-TEST_F(ProtocolTest, ProbeConnectionLogsOneConnectAndOneDisconnect) {
+TEST_F(ProtocolTest, ProbeConnectionLogsOneConnectAndOneDisconnectOrNothing) {
+  // A probe still there when the daemon looks up its owner is served like any client; one that has
+  // already gone is closed without a word, as who it was can no longer be told.
   { Client probe; }
-  ASSERT_TRUE(eventually([&] { return logHas("[Server] Client disconnected: 127.0.0.1:"); }));
-  EXPECT_EQ(logCount("[Server] Client connected: 127.0.0.1:"), 1u);
-  EXPECT_EQ(logCount("[Server] Client disconnected: 127.0.0.1:"), 1u);
+  Client after;  // accepted after the probe, so once it is answered the probe has been dealt with
+  ASSERT_TRUE(after.joined());
+  ASSERT_TRUE(eventually([&] {
+    return logCount("[Server] Client disconnected: 127.0.0.1:") + 1 ==
+           logCount("[Server] Client connected: 127.0.0.1:");
+  })) << log();
+  EXPECT_LE(logCount("[Server] Client connected: 127.0.0.1:"), 2u);
+  EXPECT_FALSE(logHas("Client refused")) << log();
   const std::string all = log();
   std::smatch connected, disconnected;
-  ASSERT_TRUE(std::regex_search(all, connected, std::regex(R"(Client connected: (127\.0\.0\.1:\d+))")));
-  ASSERT_TRUE(std::regex_search(all, disconnected, std::regex(R"(Client disconnected: (127\.0\.0\.1:\d+))")));
-  EXPECT_EQ(connected[1], disconnected[1]);
+  if (std::regex_search(all, disconnected, std::regex(R"(Client disconnected: (127\.0\.0\.1:\d+))"))) {
+    ASSERT_TRUE(std::regex_search(all, connected, std::regex(R"(Client connected: (127\.0\.0\.1:\d+))")));
+    EXPECT_EQ(connected[1], disconnected[1]);
+  }
 }
 
 TEST_F(ProtocolTest, ClientsAreServedAtTheSameTime) {

@@ -166,6 +166,36 @@ TEST(DecodeRequest, LaterKeysWinInTheOrderOfTheLine) {
   EXPECT_EQ(got.Config.dump(), R"({"k":2})");
 }
 
+TEST(LooksLikeHttp, RequestLinesAndHostOrOriginHeadersButNoRequestOfTheProtocol) {
+  const std::vector<std::string> http = {
+      "POST / HTTP/1.1",
+      "GET /index.html?a=b HTTP/1.0",
+      "OPTIONS * HTTP/1.1",
+      "PUT http://127.0.0.1:23580/x HTTP/1.1",
+      "M-SEARCH * HTTP/1.1",
+      "Host: 127.0.0.1:23580",
+      "host:127.0.0.1",
+      "ORIGIN: null",
+      "Origin: https://attacker.example",
+  };
+  const std::vector<std::string> notHttp = {
+      R"({"type":"ping","id":"GET / HTTP/1.1"})",
+      R"({"type":"connect","config":{"Host":"x"}})",
+      "null",
+      "   ",
+      "POST / HTTP/2",
+      "POST / HTTP/1.",
+      "POST  / HTTP/1.1",
+      "POST / HTTP/1.1 extra",
+      "{} / HTTP/1.1",
+      "Hostname: x",
+      " Host: x",
+      "X-Origin: y",
+  };
+  for (const auto& line : http) EXPECT_TRUE(looksLikeHttp(line)) << line;
+  for (const auto& line : notHttp) EXPECT_FALSE(looksLikeHttp(line)) << line;
+}
+
 struct EncodeCase {
   Response response;
   std::string line;
