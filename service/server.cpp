@@ -126,8 +126,9 @@ void Server::handleClient(const std::shared_ptr<Connection>& conn) {
       if (line.empty()) continue;
       if (looksLikeHttp(line)) {
         // A browser sent it for a web page; nothing after it is the user's.
-        if (!httpLogged_.exchange(true))
+        if (!httpLogged_.exchange(true)) {
           OST_LOG("[Server] HTTP request refused, connection closed: " + conn->peer());
+        }
         break;
       }
       httpLogged_ = false;
