@@ -2,9 +2,9 @@
 // press (ConnectionNotifier::toggleConnection) to the connected state, and the client's memory.
 //
 // The daemon runs from a temporary directory with instant stand-ins for xray, tun2socks, ifconfig,
-// route, pkill and pgrep (never the machine's own); xray's listens on 10808 itself, as the daemon
-// checks. The daemon pauses a fixed second in every bring-up, which is in these figures. With --quick
-// it takes two rounds, so that a benchmark that no longer runs shows in the test run.
+// route, pkill and pgrep (bench_standin, never the machine's own); xray's listens on 10808 itself, as
+// the daemon checks. The daemon pauses a fixed second in every bring-up, which is in these figures.
+// With --quick it takes two rounds, so that a benchmark that no longer runs shows in the test run.
 //
 //   build/bin/app_connect_bench [--quick]
 #include <QCoreApplication>
@@ -28,13 +28,6 @@ namespace {
 [[noreturn]] void die(const char* what) {
   std::fprintf(stderr, "app_connect_bench: %s\n", what);
   std::exit(1);
-}
-
-void writeScript(const QString& path, const QByteArray& body) {
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) die("cannot write a stand-in");
-  f.write("#!/bin/sh\n" + body + "\n");
-  f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 long statusKiB(const char* field) {
@@ -68,14 +61,14 @@ int main(int argc, char** argv) {
   QDir().mkpath(tools);
   const QString daemonExe = QCoreApplication::applicationDirPath() + QStringLiteral("/ostrivel-daemon");
   if (!QFile::link(daemonExe, bin + QStringLiteral("/ostrivel-daemon"))) die("cannot link the daemon");
-  const QString socks = QCoreApplication::applicationDirPath() + QStringLiteral("/socks_standin");
-  if (!QFile::link(socks, bin + QStringLiteral("/xray"))) die("cannot link the socks stand-in");
-  writeScript(bin + QStringLiteral("/tun2socks"), "exec sleep 100000");
-  writeScript(tools + QStringLiteral("/ifconfig"),
-              "echo 'utun99: flags=8051<UP,POINTOPOINT,RUNNING> mtu 1400'");
-  writeScript(tools + QStringLiteral("/route"), "echo '    gateway: 192.168.1.1'");
-  writeScript(tools + QStringLiteral("/pkill"), "exit 0");
-  writeScript(tools + QStringLiteral("/pgrep"), "echo 1");
+  // The stand-ins (bench/standin.cpp), the tools first on PATH.
+  const QString standin = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_standin");
+  for (const char* program : {"xray", "tun2socks"}) {
+    if (!QFile::link(standin, bin + QLatin1Char('/') + QLatin1String(program))) die("cannot link a stand-in");
+  }
+  for (const char* tool : {"ifconfig", "route", "pkill", "pgrep"}) {
+    if (!QFile::link(standin, tools + QLatin1Char('/') + QLatin1String(tool))) die("cannot link a stand-in");
+  }
   qputenv("PATH", (tools + QLatin1Char(':') + qEnvironmentVariable("PATH")).toUtf8());
 
   // Nothing may answer on 10808 before the daemon starts xray, or the daemon refuses the connect.
@@ -133,7 +126,8 @@ int main(int argc, char** argv) {
                 statusKiB("VmRSS:"), rounds, statusKiB("VmHWM:"));
   }
   daemon.terminate();
-  if (!daemon.waitForFinished(10000) || daemon.exitStatus() != QProcess::NormalExit || daemon.exitCode() != 0) {
+  if (!daemon.waitForFinished(10000) || daemon.exitStatus() != QProcess::NormalExit ||
+      daemon.exitCode() != 0) {
     die("the daemon did not exit cleanly");
   }
   return 0;

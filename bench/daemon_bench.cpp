@@ -5,9 +5,9 @@
 // partial line, and CPU use while idle.
 //
 // It runs the daemon from a temporary directory with instant stand-ins for xray, tun2socks, ifconfig,
-// route, pkill and pgrep (first on PATH), so nothing touches the machine's network settings. It needs
-// the ports 23580 and 10808. With --quick every figure is taken once, in a few seconds, so that a
-// benchmark that no longer runs shows in the test run.
+// route, pkill and pgrep (bench_standin; the tools first on PATH), so nothing touches the machine's
+// network settings. It needs the ports 23580 and 10808. With --quick every figure is taken once, in a
+// few seconds, so that a benchmark that no longer runs shows in the test run.
 //
 //   build/bin/daemon_bench [--quick] [path/to/ostrivel-daemon]
 #include <arpa/inet.h>
@@ -162,11 +162,6 @@ struct Daemon {
   }
 };
 
-void writeScript(const fs::path& path, const std::string& body) {
-  std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-}
-
 Daemon startDaemon(const fs::path& daemonExe) {
   Daemon d;
   std::string tmpl = (fs::temp_directory_path() / "ostrivel-bench-XXXXXX").string();
@@ -176,14 +171,11 @@ Daemon startDaemon(const fs::path& daemonExe) {
   fs::create_directories(bin);
   fs::create_directories(tools);
   fs::create_symlink(fs::absolute(daemonExe), bin / "ostrivel-daemon");
-  // Instant stand-ins. xray's listens on 10808 itself, as the daemon checks; the daemon kills both
-  // programs by pid at the teardown.
-  fs::create_symlink(fs::absolute(daemonExe).parent_path() / "socks_standin", bin / "xray");
-  writeScript(bin / "tun2socks", "exec sleep 100000");
-  writeScript(tools / "ifconfig", "echo \"utun99: flags=8051<UP,POINTOPOINT,RUNNING,MULTICAST> mtu 1400\"");
-  writeScript(tools / "route", "exit 0");
-  writeScript(tools / "pkill", "exit 0");
-  writeScript(tools / "pgrep", "echo 1");
+  // Instant stand-ins (bench/standin.cpp), the tools first on PATH. xray's listens on 10808 itself, as
+  // the daemon checks; the daemon kills both programs by pid at the teardown.
+  const fs::path standin = fs::absolute(daemonExe).parent_path() / "bench_standin";
+  for (const char* program : {"xray", "tun2socks"}) fs::create_symlink(standin, bin / program);
+  for (const char* tool : {"ifconfig", "route", "pkill", "pgrep"}) fs::create_symlink(standin, tools / tool);
 
   const std::string path = "PATH=" + tools.string() + ":" + std::getenv("PATH");
   std::vector<std::string> env;
@@ -496,9 +488,11 @@ int main(int argc, char** argv) {
   const bool quick = !args.empty() && args.front() == "--quick";
   if (quick) args.erase(args.begin());
   const Mode& mode = quick ? kQuick : kFull;
-  const fs::path exe = !args.empty() ? fs::path(args.front()) : fs::path(argv[0]).parent_path() / "ostrivel-daemon";
+  const fs::path exe =
+      !args.empty() ? fs::path(args.front()) : fs::path(argv[0]).parent_path() / "ostrivel-daemon";
   if (!fs::exists(exe)) die("no daemon at " + exe.string());
-  if (!fs::exists(fs::absolute(exe).parent_path() / "socks_standin")) die("no socks_standin beside the daemon");
+  if (!fs::exists(fs::absolute(exe).parent_path() / "bench_standin"))
+    die("no bench_standin beside the daemon");
 
   // 1,000 clients need more descriptors than the usual 1,024 (the daemon inherits the limit).
   rlimit nofile{};

@@ -147,10 +147,10 @@ Status VpnManager::doConnect(const nlohmann::json& config, Tunnel& tunnel) {
   OST_LOG("[VPN] SOCKS5 port ready");
 
   std::shared_ptr<ChildProcess> tun2socks;
-  if (Status err = startProgram(tunnel, "tun2socks",
-                                {"-device", kTunName, "-proxy", "socks5://" + kSocksAddress, "-loglevel",
-                                 "error", "-mtu", "1400"},
-                                tunnel.tun2socks, tun2socks)) {
+  if (Status err = startProgram(
+          tunnel, "tun2socks",
+          {"-device", kTunName, "-proxy", "socks5://" + kSocksAddress, "-loglevel", "error", "-mtu", "1400"},
+          tunnel.tun2socks, tun2socks)) {
     return err;
   }
 
@@ -169,11 +169,19 @@ Status VpnManager::doConnect(const nlohmann::json& config, Tunnel& tunnel) {
     return err;
   }
 
-  for (const auto& destination : routeDestinations(tunnel.serverIP)) {
+  // Recorded before the first is added; a route that was never added is then only deleted in vain,
+  // as the teardown does anyway.
+  const auto destinations = routeDestinations(tunnel.serverIP);
+  if (Status err = addStep(tunnel, [&]() -> Status {
+        journal_.routesBegun(tunnel.id, destinations);
+        return std::nullopt;
+      })) {
+    return err;
+  }
+  for (const auto& destination : destinations) {
     const auto args = addRouteArgs(destination, tunnel.gateway);
     Status failed;
     if (Status err = addStep(tunnel, [&]() -> Status {
-          journal_.routeBegun(tunnel.id, destination);
           failed = runCmd("route", args);
           return std::nullopt;
         })) {
@@ -245,7 +253,9 @@ void VpnManager::takeDown(const TunnelLeftovers& leftovers) {
   }
 }
 
-Error socksPortHeld() { return Error::wrap("socks port: ", Error(kSocksAddress + " is held by another program")); }
+Error socksPortHeld() {
+  return Error::wrap("socks port: ", Error(kSocksAddress + " is held by another program"));
+}
 
 bool holdsSocksPort(const ChildProcess& xray) {
   // In this order: once the program's exit has been collected, its pid may name another process.
@@ -254,9 +264,13 @@ bool holdsSocksPort(const ChildProcess& xray) {
 
 Status waitForPort(uint16_t port, std::chrono::seconds timeout, const StopSignal& stop) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
+  // A program that has just started opens its port within moments, so the first tries follow each
+  // other closely (a try costs one loopback connection); the pause then grows to half a second.
+  std::chrono::milliseconds pause = 10ms;
   while (std::chrono::steady_clock::now() < deadline) {
     if (canConnectLoopback(port, 1s)) return std::nullopt;
-    if (stop.sleepUntil(std::chrono::steady_clock::now() + 500ms)) break;
+    if (stop.sleepUntil(std::chrono::steady_clock::now() + pause)) break;
+    pause = std::min<std::chrono::milliseconds>(pause * 2, 500ms);
   }
   return Error("port " + std::to_string(port) + " not ready after " + secondsText(timeout));
 }

@@ -200,7 +200,8 @@ TEST_F(TunnelTest, AProxyPortAnsweredByAnotherProgramThanOurXrayFailsAndTearsDow
   Stranger stranger;
   ASSERT_TRUE(stranger.listening());
   const std::string error = "socks port: 127.0.0.1:10808 is held by another program";
-  nlohmann::ordered_json reason = {{"type", "stateChanged"}, {"vpn_state", "disconnected"}, {"reason", error}};
+  nlohmann::ordered_json reason = {
+      {"type", "stateChanged"}, {"vpn_state", "disconnected"}, {"reason", error}};
   EXPECT_EQ(client.readLine(30s), reason.dump());
   EXPECT_EQ(nlohmann::json::parse(client.readLine().value_or("{}")).value("error", ""), error);
   EXPECT_FALSE(logHas("[VPN] SOCKS5 port ready"));
