@@ -2,13 +2,16 @@
 // press (ConnectionNotifier::toggleConnection) to the connected state, and the client's memory.
 //
 // The daemon runs from a temporary directory with instant stand-ins for xray, tun2socks, ifconfig,
-// route, pkill and pgrep (never the machine's own); the bench itself answers on 10808 for xray.
-// The daemon pauses a fixed second in every bring-up, which is in these figures.
+// route, pkill and pgrep (bench_standin, never the machine's own); xray's listens on 10808 itself, as
+// the daemon checks. The daemon pauses a fixed second in every bring-up, which is in these figures.
+// With --quick it takes two rounds, so that a benchmark that no longer runs shows in the test run.
+//
+//   build/bin/app_connect_bench [--quick]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -25,13 +28,6 @@ namespace {
 [[noreturn]] void die(const char* what) {
   std::fprintf(stderr, "app_connect_bench: %s\n", what);
   std::exit(1);
-}
-
-void writeScript(const QString& path, const QByteArray& body) {
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) die("cannot write a stand-in");
-  f.write("#!/bin/sh\n" + body + "\n");
-  f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 long statusKiB(const char* field) {
@@ -51,6 +47,7 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool quick = argc > 1 && qstrcmp(argv[1], "--quick") == 0;
   QTemporaryDir root;
   if (!root.isValid()) die("no temporary directory");
   // The app's preferences stay in the temporary directory too.
@@ -64,17 +61,20 @@ int main(int argc, char** argv) {
   QDir().mkpath(tools);
   const QString daemonExe = QCoreApplication::applicationDirPath() + QStringLiteral("/ostrivel-daemon");
   if (!QFile::link(daemonExe, bin + QStringLiteral("/ostrivel-daemon"))) die("cannot link the daemon");
-  writeScript(bin + QStringLiteral("/xray"), "exec sleep 100000");
-  writeScript(bin + QStringLiteral("/tun2socks"), "exec sleep 100000");
-  writeScript(tools + QStringLiteral("/ifconfig"),
-              "echo 'utun99: flags=8051<UP,POINTOPOINT,RUNNING> mtu 1400'");
-  writeScript(tools + QStringLiteral("/route"), "echo '    gateway: 192.168.1.1'");
-  writeScript(tools + QStringLiteral("/pkill"), "exit 0");
-  writeScript(tools + QStringLiteral("/pgrep"), "echo 1");
+  // The stand-ins (bench/standin.cpp), the tools first on PATH.
+  const QString standin = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_standin");
+  for (const char* program : {"xray", "tun2socks"}) {
+    if (!QFile::link(standin, bin + QLatin1Char('/') + QLatin1String(program))) die("cannot link a stand-in");
+  }
+  for (const char* tool : {"ifconfig", "route", "pkill", "pgrep"}) {
+    if (!QFile::link(standin, tools + QLatin1Char('/') + QLatin1String(tool))) die("cannot link a stand-in");
+  }
   qputenv("PATH", (tools + QLatin1Char(':') + qEnvironmentVariable("PATH")).toUtf8());
 
-  QTcpServer socks;
-  if (!socks.listen(QHostAddress::LocalHost, 10808)) die("port 10808 is busy");
+  // Nothing may answer on 10808 before the daemon starts xray, or the daemon refuses the connect.
+  QTcpSocket probe;
+  probe.connectToHost(QHostAddress::LocalHost, 10808);
+  if (probe.waitForConnected(1000)) die("port 10808 is busy");
   QProcess daemon;
   daemon.setProgram(bin + QStringLiteral("/ostrivel-daemon"));
   daemon.setArguments({QStringLiteral("run")});
@@ -96,8 +96,8 @@ int main(int argc, char** argv) {
     if (!QCoro::waitFor(container.read(profileProvider).importFromUri(link))) die("import failed");
     ConnectionNotifier& connection = container.read(connectionProvider);
 
-    constexpr int kRounds = 10;
-    for (int i = 0; i < kRounds; ++i) {
+    const int rounds = quick ? 2 : 10;
+    for (int i = 0; i < rounds; ++i) {
       QElapsedTimer timer;
       int connectedStates = 0;
       double firstConnected = 0;
@@ -118,14 +118,17 @@ int main(int argc, char** argv) {
         die("no disconnected state");
       }
     }
-    std::printf("toggleConnection -> connected (%d rounds, median):\n", kRounds);
+    std::printf("toggleConnection -> connected (%d rounds, median):\n", rounds);
     std::printf("  first connected state (daemon event): %8.1f ms\n", median(toEvent));
     std::printf("  connect answered (final state):       %8.1f ms\n", median(toResponse));
     std::printf("  beyond the daemon's fixed 1 s pause:  %8.1f ms\n", median(toResponse) - 1000.0);
     std::printf("client RSS: %ld KiB at start, %ld KiB after %d connects (peak %ld KiB)\n", rssStart,
-                statusKiB("VmRSS:"), kRounds, statusKiB("VmHWM:"));
+                statusKiB("VmRSS:"), rounds, statusKiB("VmHWM:"));
   }
   daemon.terminate();
-  daemon.waitForFinished(10000);
+  if (!daemon.waitForFinished(10000) || daemon.exitStatus() != QProcess::NormalExit ||
+      daemon.exitCode() != 0) {
+    die("the daemon did not exit cleanly");
+  }
   return 0;
 }

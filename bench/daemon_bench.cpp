@@ -5,10 +5,11 @@
 // partial line, and CPU use while idle.
 //
 // It runs the daemon from a temporary directory with instant stand-ins for xray, tun2socks, ifconfig,
-// route, pkill and pgrep (first on PATH), so nothing touches the machine's network settings. It needs
-// the ports 23580 and 10808.
+// route, pkill and pgrep (bench_standin; the tools first on PATH), so nothing touches the machine's
+// network settings. It needs the ports 23580 and 10808. With --quick every figure is taken once, in a
+// few seconds, so that a benchmark that no longer runs shows in the test run.
 //
-//   build/bin/daemon_bench [path/to/ostrivel-daemon]
+//   build/bin/daemon_bench [--quick] [path/to/ostrivel-daemon]
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -38,6 +39,8 @@
 #include <utility>
 #include <vector>
 
+#include "config_cases.h"
+
 extern char** environ;
 
 namespace {
@@ -46,8 +49,15 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+// The daemon under test, ended when the bench fails so that a failed run leaves nothing behind.
+pid_t daemonPid = -1;
+
 [[noreturn]] void die(const std::string& what) {
   std::fprintf(stderr, "daemon_bench: %s\n", what.c_str());
+  if (daemonPid > 0) {
+    ::kill(daemonPid, SIGKILL);
+    ::waitpid(daemonPid, nullptr, 0);
+  }
   std::exit(1);
 }
 
@@ -76,18 +86,6 @@ int connectTo(uint16_t port) {
   }
   const int on = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  return fd;
-}
-
-int listenOn(uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  const sockaddr_in a = loopback(port);
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4096) != 0) {
-    ::close(fd);
-    return -1;
-  }
   return fd;
 }
 
@@ -166,11 +164,6 @@ struct Daemon {
   }
 };
 
-void writeScript(const fs::path& path, const std::string& body) {
-  std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-}
-
 Daemon startDaemon(const fs::path& daemonExe) {
   Daemon d;
   std::string tmpl = (fs::temp_directory_path() / "ostrivel-bench-XXXXXX").string();
@@ -180,14 +173,11 @@ Daemon startDaemon(const fs::path& daemonExe) {
   fs::create_directories(bin);
   fs::create_directories(tools);
   fs::create_symlink(fs::absolute(daemonExe), bin / "ostrivel-daemon");
-  // Instant stand-ins. The bench itself listens on 10808 for xray; the daemon kills both programs by
-  // pid at the teardown.
-  writeScript(bin / "xray", "exec sleep 100000");
-  writeScript(bin / "tun2socks", "exec sleep 100000");
-  writeScript(tools / "ifconfig", "echo \"utun99: flags=8051<UP,POINTOPOINT,RUNNING,MULTICAST> mtu 1400\"");
-  writeScript(tools / "route", "exit 0");
-  writeScript(tools / "pkill", "exit 0");
-  writeScript(tools / "pgrep", "echo 1");
+  // Instant stand-ins (bench/standin.cpp), the tools first on PATH. xray's listens on 10808 itself, as
+  // the daemon checks; the daemon kills both programs by pid at the teardown.
+  const fs::path standin = fs::absolute(daemonExe).parent_path() / "bench_standin";
+  for (const char* program : {"xray", "tun2socks"}) fs::create_symlink(standin, bin / program);
+  for (const char* tool : {"ifconfig", "route", "pkill", "pgrep"}) fs::create_symlink(standin, tools / tool);
 
   const std::string path = "PATH=" + tools.string() + ":" + std::getenv("PATH");
   std::vector<std::string> env;
@@ -208,11 +198,15 @@ Daemon startDaemon(const fs::path& daemonExe) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     if (::posix_spawn(&d.pid, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0) die("spawn daemon");
     posix_spawn_file_actions_destroy(&actions);
+    daemonPid = d.pid;
     for (int i = 0; i < 200; ++i) {
       std::ifstream in(bin / "ostrivel-daemon.log");
       std::string log((std::istreambuf_iterator<char>(in)), {});
       if (log.find("Listening on") != std::string::npos) return d;
-      if (::waitpid(d.pid, nullptr, WNOHANG) == d.pid) break;  // port busy: try again
+      if (::waitpid(d.pid, nullptr, WNOHANG) == d.pid) {  // port busy: try again
+        daemonPid = -1;
+        break;
+      }
       std::this_thread::sleep_for(20ms);
     }
     fs::remove(bin / "ostrivel-daemon.log");
@@ -329,9 +323,9 @@ std::vector<Clock::time_point> awaitLine(const std::vector<int>& fds, const std:
   return at;
 }
 
-const std::string kConnect =
-    "{\"type\":\"connect\",\"config\":{\"inbounds\":[{\"port\":10808,\"protocol\":\"socks\"}]},"
-    "\"server_ip\":\"203.0.113.7\",\"gateway\":\"192.168.1.1\",\"id\":\"c\"}\n";
+// The configuration the app builds: the daemon runs no other.
+const std::string kConnect = "{\"type\":\"connect\",\"config\":" + config_cases::appShapedConfig().dump() +
+                             ",\"server_ip\":\"203.0.113.7\",\"gateway\":\"192.168.1.1\",\"id\":\"c\"}\n";
 const std::string kDisconnect = "{\"type\":\"disconnect\",\"id\":\"d\"}\n";
 
 // Bytes of the daemon's answers held in the kernel for each client (by its local port): not yet sent or
@@ -435,12 +429,12 @@ void connectBesideStalledClients(size_t k) {
   std::this_thread::sleep_for(500ms);
 }
 
-// 1,000 clients each send a 1 MiB line without its line feed and hold it; the daemon's memory then.
-void flood(const Daemon& daemon) {
+// `clients` clients each send a 1 MiB line without its line feed and hold it; the daemon's memory then.
+void flood(const Daemon& daemon, int clients) {
   std::vector<int> fds;
   const std::string partial(1'048'575, 'x');
   const timeval patience{2, 0};
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < clients; ++i) {
     const int fd = connectTo(23580);
     if (fd < 0) break;
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
@@ -555,12 +549,42 @@ void hostileLines(const Daemon& daemon) {
   std::this_thread::sleep_for(500ms);
 }
 
+// How much of each figure a run takes: the full run, or --quick, which takes every figure once.
+struct Mode {
+  std::chrono::seconds idle;
+  int pings;
+  int connects;
+  std::vector<size_t> stalled;
+  std::vector<size_t> fanOut;
+  int fanOutRounds;
+  int floodClients;
+  int floods;
+};
+
+const Mode kFull{5s, 10'000, 5, {0, 4, 62}, {1, 16, 64}, 3, 1000, 3};
+const Mode kQuick{1s, 1'000, 2, {4}, {1, 64}, 1, 100, 1};
+
+// Nothing may answer on 10808 before the daemon starts xray, or the daemon refuses the connect.
+bool portAccepts(uint16_t port) {
+  const int fd = connectTo(port);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
-  const fs::path exe = argc > 1 ? fs::path(argv[1]) : fs::path(argv[0]).parent_path() / "ostrivel-daemon";
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const bool quick = !args.empty() && args.front() == "--quick";
+  if (quick) args.erase(args.begin());
+  const Mode& mode = quick ? kQuick : kFull;
+  const fs::path exe =
+      !args.empty() ? fs::path(args.front()) : fs::path(argv[0]).parent_path() / "ostrivel-daemon";
   if (!fs::exists(exe)) die("no daemon at " + exe.string());
+  if (!fs::exists(fs::absolute(exe).parent_path() / "bench_standin"))
+    die("no bench_standin beside the daemon");
 
   // 1,000 clients need more descriptors than the usual 1,024 (the daemon inherits the limit).
   rlimit nofile{};
@@ -568,33 +592,25 @@ int main(int argc, char** argv) {
   nofile.rlim_cur = std::min<rlim_t>(nofile.rlim_max, 8192);
   ::setrlimit(RLIMIT_NOFILE, &nofile);
 
-  const int socks = listenOn(10808);
-  if (socks < 0) die("port 10808 is busy");
-  std::atomic<bool> stopSocks{false};
-  std::thread socksTask([&] {
-    while (!stopSocks) {
-      const int fd = ::accept(socks, nullptr, nullptr);
-      if (fd >= 0) ::close(fd);
-    }
-  });
+  if (portAccepts(10808)) die("port 10808 is busy");
 
   Daemon daemon = startDaemon(exe);
-  std::printf("ostrivel-daemon %s (pid %d)\n\n", exe.c_str(), daemon.pid);
+  std::printf("ostrivel-daemon %s (pid %d)%s\n\n", exe.c_str(), daemon.pid, quick ? ", quick run" : "");
 
   std::this_thread::sleep_for(1s);
   std::printf("RSS idle:                         %6.2f MiB (%d threads)\n", daemon.rssKiB() / 1024.0,
               daemon.threads());
   {
     const long before = daemon.cpuTicks();
-    std::this_thread::sleep_for(5s);
+    std::this_thread::sleep_for(mode.idle);
     const long ticks = daemon.cpuTicks() - before;
-    std::printf("CPU idle over 5 s:                %6ld ticks (%.3f s)\n", ticks,
+    std::printf("CPU idle over %2lld s:               %6ld ticks (%.3f s)\n",
+                static_cast<long long>(mode.idle.count()), ticks,
                 static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK)));
   }
 
   // Ping round trip: the daemon against a bare echo server, same client code, in alternating blocks
   // so that both see the same machine.
-  constexpr int kPings = 10'000;
   constexpr int kBlocks = 10;
   std::vector<double> echo, daemonPing;
   {
@@ -602,13 +618,13 @@ int main(int argc, char** argv) {
     const int echoFd = connectTo(server.port), daemonFd = connectTo(23580);
     Line echoLine(echoFd), daemonLine(daemonFd);
     for (int b = 0; b < kBlocks; ++b) {
-      pingRoundTrips(echoLine, kPings / kBlocks, echo);
-      pingRoundTrips(daemonLine, kPings / kBlocks, daemonPing);
+      pingRoundTrips(echoLine, mode.pings / kBlocks, echo);
+      pingRoundTrips(daemonLine, mode.pings / kBlocks, daemonPing);
     }
     ::close(echoFd);
     ::close(daemonFd);
   }
-  std::printf("\nping round trip over %d pings     median      p99\n", kPings);
+  std::printf("\nping round trip over %d pings     median      p99\n", mode.pings);
   std::printf("  bare line-echo server        %8.1f us %8.1f us\n", percentile(echo, 0.5),
               percentile(echo, 0.99));
   std::printf("  ostrivel-daemon              %8.1f us %8.1f us   (median %.2fx the echo)\n",
@@ -622,7 +638,7 @@ int main(int argc, char** argv) {
     const int fd = connectTo(23580);
     Line line(fd);
     std::vector<double> overhead;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < mode.connects; ++i) {
       const auto t0 = Clock::now();
       line.send(kConnect);
       const std::string response = line.readUntil("\"type\":\"response\"");
@@ -640,20 +656,26 @@ int main(int argc, char** argv) {
 
   // 62: as many as the daemon's cap of 64 clients leaves beside the requester and the new client.
   std::printf("\nclients that stopped reading, during a connect\n");
-  for (const size_t k : {0u, 4u, 62u}) connectBesideStalledClients(k);
+  for (const size_t k : mode.stalled) connectBesideStalledClients(k);
 
   // One state event to N clients: from the request to the moment the last client has it.
-  std::printf("\nstate event fan-out (request sent -> event at every client; median of 3 rounds)\n");
+  std::printf("\nstate event fan-out (request sent -> event at every client; median of %d rounds)\n",
+              mode.fanOutRounds);
   std::vector<int> clients;
-  for (const size_t n : {1u, 16u, 64u}) {
-    while (clients.size() < n) {
+  for (const size_t n : mode.fanOut) {
+    std::vector<int> added;
+    while (clients.size() + added.size() < n) {
       const int fd = connectTo(23580);
-      if (fd < 0) die("client connect failed at " + std::to_string(clients.size()));
-      clients.push_back(fd);
+      if (fd < 0) die("client connect failed at " + std::to_string(clients.size() + added.size()));
+      added.push_back(fd);
     }
-    std::this_thread::sleep_for(200ms);  // let every reader be registered
+    // Each one answered means each one is among the daemon's clients, so every event reaches it.
+    const std::string ping = "{\"type\":\"ping\",\"id\":\"joined\"}\n";
+    for (const int fd : added) ::send(fd, ping.data(), ping.size(), MSG_NOSIGNAL);
+    awaitLine(added, "\"type\":\"response\"");
+    clients.insert(clients.end(), added.begin(), added.end());
     std::vector<double> toLast, toFirst;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < mode.fanOutRounds; ++round) {
       auto t0 = Clock::now();
       ::send(clients[0], kConnect.data(), kConnect.size(), MSG_NOSIGNAL);
       auto at = awaitLine(clients, "\"vpn_state\":\"connecting\"");
@@ -677,24 +699,23 @@ int main(int argc, char** argv) {
               daemon.rssKiB() / 1024.0, daemon.threads());
   {
     const long before = daemon.cpuTicks();
-    std::this_thread::sleep_for(5s);
-    std::printf("CPU idle with %zu clients, 5 s:   %6ld ticks\n", clients.size(), daemon.cpuTicks() - before);
+    std::this_thread::sleep_for(mode.idle);
+    std::printf("CPU idle with %zu clients, %lld s:   %6ld ticks\n", clients.size(),
+                static_cast<long long>(mode.idle.count()), daemon.cpuTicks() - before);
   }
 
   for (const int fd : clients) ::close(fd);
   std::this_thread::sleep_for(500ms);
   std::printf("peak RSS so far:                  %6.2f MiB\n", daemon.peakRssKiB() / 1024.0);
-  // Last: the peak it leaves stays in the figures. Twice, to show that a second flood takes no more.
-  flood(daemon);
-  flood(daemon);
-  flood(daemon);
+  // Last: the peak it leaves stays in the figures. More than once, to show that a second flood takes
+  // no more.
+  for (int i = 0; i < mode.floods; ++i) flood(daemon, mode.floodClients);
 
   ::kill(daemon.pid, SIGTERM);
-  ::waitpid(daemon.pid, nullptr, 0);
-  stopSocks = true;
-  ::shutdown(socks, SHUT_RDWR);
-  socksTask.join();
-  ::close(socks);
+  int status = 0;
+  ::waitpid(daemon.pid, &status, 0);
+  daemonPid = -1;
   fs::remove_all(daemon.root);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die("the daemon did not exit cleanly");
   return 0;
 }

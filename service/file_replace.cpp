@@ -42,8 +42,6 @@ Status replaceFile(const std::string& path, const std::string& text) {
   Status result;
   if (::fchmod(fd, 0600) != 0) result = fileError("chmod", path, errno);
   if (!result) result = writeAll(fd, text, path);
-  // On disk before it takes the name: after a power loss the name holds the old text or the new.
-  if (!result && ::fsync(fd) != 0) result = fileError("sync", path, errno);
   if (::close(fd) != 0 && !result) result = fileError("close", path, errno);
   if (!result && ::rename(temp.c_str(), path.c_str()) != 0) result = fileError("replace", path, errno);
   if (result) ::unlink(temp.c_str());

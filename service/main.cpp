@@ -76,13 +76,14 @@ int run(const std::string& binDir) {
   // A client that went away must not end the daemon when it is written to.
   ::signal(SIGPIPE, SIG_IGN);
 
-  // They live until the process ends: tasks still running at exit keep using them.
-  static ClientManager* clients = new ClientManager();
-  static VpnManager* vpn = new VpnManager(binDir, *clients);
-  static Server* server = new Server(*vpn, *clients, kControlPort);
+  // The server's tasks and the health checks have all ended when Stop and Shutdown return, so nothing
+  // uses these once run returns.
+  ClientManager clients;
+  VpnManager vpn(binDir, clients);
+  Server server(vpn, clients, kControlPort);
 
-  vpn->Recover();
-  if (Status err = server->Start()) {
+  vpn.Recover();
+  if (Status err = server.Start()) {
     OST_LOG("Server failed: " + err->text());
     return EXIT_FAILURE;
   }
@@ -91,8 +92,8 @@ int run(const std::string& binDir) {
   while (sigwait(&termination, &sig) != 0) {
   }
   OST_LOG(std::string("[Main] Received signal: ") + signalName(sig) + ", shutting down");
-  vpn->Shutdown();
-  server->Stop();
+  vpn.Shutdown();
+  server.Stop();
   return EXIT_SUCCESS;
 }
 

@@ -1,5 +1,7 @@
 // The bring-up and teardown of the tunnel: the configuration file, the two outside programs, the
 // interface and the routes, and the removal of what a killed daemon left.
+#include "tunnel.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -15,6 +17,7 @@
 #include "log.h"
 #include "process_identity.h"
 #include "socket.h"
+#include "socket_owner.h"
 #include "vpn.h"
 
 namespace ostrivel {
@@ -24,7 +27,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kConfigFileName = "vless-config.json";
 constexpr const char* kLockFileName = "ostrivel-daemon.lock";
-constexpr uint16_t kSocksPort = 10808;
+const std::string kSocksAddress = "127.0.0.1:" + std::to_string(kSocksPort);
 constexpr const char* kTunName = "utun99";
 constexpr const char* kTunAddress = "198.18.0.1";
 // Largest state file read back; the real one is a few hundred bytes.
@@ -105,6 +108,22 @@ Status VpnManager::addStep(Tunnel& tunnel, Add add) {
   return add();
 }
 
+Status VpnManager::startProgram(Tunnel& tunnel, const std::string& name, const std::vector<std::string>& args,
+                                std::shared_ptr<ChildProcess>& slot, std::shared_ptr<ChildProcess>& started) {
+  if (Status err = addStep(tunnel, [&]() -> Status {
+        if (Status err = ChildProcess::Start(binDir_ + "/" + name, args, binDir_, started)) {
+          return Error::wrap("start " + name + ": ", *err);
+        }
+        slot = started;
+        journal_.programStarted(tunnel.id, name, started->pid());
+        return std::nullopt;
+      })) {
+    return err;
+  }
+  OST_LOG("[VPN] " + name + " started (pid=" + std::to_string(started->pid()) + ")");
+  return std::nullopt;
+}
+
 Status VpnManager::doConnect(const nlohmann::json& config, Tunnel& tunnel) {
   const std::string configPath = binDir_ + "/" + kConfigFileName;
   std::string text;
@@ -115,39 +134,25 @@ Status VpnManager::doConnect(const nlohmann::json& config, Tunnel& tunnel) {
   killProcess("tun2socks");
   if (tunnel.cancel.sleepUntil(std::chrono::steady_clock::now() + 1s)) return Error(kCancelled);
 
+  // Whoever listens on the port now would get tun2socks' traffic once xray fails to bind it.
+  if (canConnectLoopback(kSocksPort, 1s)) return socksPortHeld();
   std::shared_ptr<ChildProcess> xray;
-  if (Status err = addStep(tunnel, [&]() -> Status {
-        if (Status err = ChildProcess::Start(binDir_ + "/xray", {"run", "-c", configPath}, binDir_, xray)) {
-          return Error::wrap("start xray: ", *err);
-        }
-        tunnel.xray = xray;
-        journal_.programStarted(tunnel.id, "xray", xray->pid());
-        return std::nullopt;
-      })) {
-    return err;
-  }
-  OST_LOG("[VPN] xray started (pid=" + std::to_string(xray->pid()) + ")");
+  if (Status err = startProgram(tunnel, "xray", {"run", "-c", configPath}, tunnel.xray, xray)) return err;
 
   if (Status err = waitForPort(kSocksPort, 20s, tunnel.cancel)) {
     return tunnel.cancel.stopRequested() ? Error(kCancelled) : Error::wrap("socks port: ", *err);
   }
+  // The port answers; it must be our xray that does.
+  if (!holdsSocksPort(*xray)) return socksPortHeld();
   OST_LOG("[VPN] SOCKS5 port ready");
 
   std::shared_ptr<ChildProcess> tun2socks;
-  if (Status err = addStep(tunnel, [&]() -> Status {
-        if (Status err = ChildProcess::Start(binDir_ + "/tun2socks",
-                                             {"-device", kTunName, "-proxy", "socks5://127.0.0.1:10808",
-                                              "-loglevel", "error", "-mtu", "1400"},
-                                             binDir_, tun2socks)) {
-          return Error::wrap("start tun2socks: ", *err);
-        }
-        tunnel.tun2socks = tun2socks;
-        journal_.programStarted(tunnel.id, "tun2socks", tun2socks->pid());
-        return std::nullopt;
-      })) {
+  if (Status err = startProgram(
+          tunnel, "tun2socks",
+          {"-device", kTunName, "-proxy", "socks5://" + kSocksAddress, "-loglevel", "error", "-mtu", "1400"},
+          tunnel.tun2socks, tun2socks)) {
     return err;
   }
-  OST_LOG("[VPN] tun2socks started (pid=" + std::to_string(tun2socks->pid()) + ")");
 
   if (Status err = waitForTunInterface(kTunName, 15s, tunnel.cancel)) {
     return tunnel.cancel.stopRequested() ? Error(kCancelled) : Error::wrap("tun interface: ", *err);
@@ -164,11 +169,19 @@ Status VpnManager::doConnect(const nlohmann::json& config, Tunnel& tunnel) {
     return err;
   }
 
-  for (const auto& destination : routeDestinations(tunnel.serverIP)) {
+  // Recorded before the first is added; a route that was never added is then only deleted in vain,
+  // as the teardown does anyway.
+  const auto destinations = routeDestinations(tunnel.serverIP);
+  if (Status err = addStep(tunnel, [&]() -> Status {
+        journal_.routesBegun(tunnel.id, destinations);
+        return std::nullopt;
+      })) {
+    return err;
+  }
+  for (const auto& destination : destinations) {
     const auto args = addRouteArgs(destination, tunnel.gateway);
     Status failed;
     if (Status err = addStep(tunnel, [&]() -> Status {
-          journal_.routeBegun(tunnel.id, destination);
           failed = runCmd("route", args);
           return std::nullopt;
         })) {
@@ -240,11 +253,24 @@ void VpnManager::takeDown(const TunnelLeftovers& leftovers) {
   }
 }
 
+Error socksPortHeld() {
+  return Error::wrap("socks port: ", Error(kSocksAddress + " is held by another program"));
+}
+
+bool holdsSocksPort(const ChildProcess& xray) {
+  // In this order: once the program's exit has been collected, its pid may name another process.
+  return socket_owner::listensOn(xray.pid(), kSocksPort) && !xray.exited();
+}
+
 Status waitForPort(uint16_t port, std::chrono::seconds timeout, const StopSignal& stop) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
+  // A program that has just started opens its port within moments, so the first tries follow each
+  // other closely (a try costs one loopback connection); the pause then grows to half a second.
+  std::chrono::milliseconds pause = 10ms;
   while (std::chrono::steady_clock::now() < deadline) {
     if (canConnectLoopback(port, 1s)) return std::nullopt;
-    if (stop.sleepUntil(std::chrono::steady_clock::now() + 500ms)) break;
+    if (stop.sleepUntil(std::chrono::steady_clock::now() + pause)) break;
+    pause = std::min<std::chrono::milliseconds>(pause * 2, 500ms);
   }
   return Error("port " + std::to_string(port) + " not ready after " + secondsText(timeout));
 }

@@ -67,9 +67,9 @@ Status parseLeftovers(const std::string& text, TunnelLeftovers& leftovers) {
   return std::nullopt;
 }
 
-void TunnelJournal::routeBegun(uint64_t owner, const std::string& destination) {
+void TunnelJournal::routesBegun(uint64_t owner, const std::vector<std::string>& destinations) {
   std::lock_guard lock(mu_);
-  addOnce(entries_[owner].routes, destination);
+  for (const auto& destination : destinations) addOnce(entries_[owner].routes, destination);
   save();
 }
 

@@ -35,9 +35,10 @@ std::string formatLeftovers(const TunnelLeftovers& leftovers);
 Status parseLeftovers(const std::string& text, TunnelLeftovers& leftovers);
 
 // Keeps the state file up to date, so that a daemon killed while the tunnel is up can take down, at its
-// next start, what it left. Each entry is written before its step (a route) or as soon as it is known
-// (a program's pid), by replacing the whole file; the file goes when nothing is left in it. A file
-// that cannot be written never stops a bring-up: the failure is logged once until a write works again.
+// next start, what it left. Entries are written before their step (the routes, all in one write) or as
+// soon as they are known (a program's pid), by replacing the whole file; the file goes when nothing is
+// left in it. A file that cannot be written never stops a bring-up: the failure is logged once until a
+// write works again.
 class TunnelJournal {
  public:
   explicit TunnelJournal(std::string path) : path_(std::move(path)) {}
@@ -45,7 +46,7 @@ class TunnelJournal {
   const std::string& path() const { return path_; }
 
   // `owner` tells overlapping bring-ups apart, so tearing one down forgets only its own entries.
-  void routeBegun(uint64_t owner, const std::string& destination);
+  void routesBegun(uint64_t owner, const std::vector<std::string>& destinations);
   void programStarted(uint64_t owner, const std::string& name, pid_t pid);
   // Everything of `owner` has been taken down.
   void forget(uint64_t owner);

@@ -1,13 +1,15 @@
 #include "vpn.h"
 
-#include <system_error>
+#include <unistd.h>
+
 #include <utility>
 
+#include "client_manager.h"
 #include "config_check.h"
 #include "ipv4.h"
 #include "log.h"
-#include "client_manager.h"
 #include "protocol.h"
+#include "tunnel.h"
 
 namespace ostrivel {
 namespace {
@@ -24,6 +26,11 @@ Status checkAddress(const char* field, const std::string& value) {
 
 VpnManager::VpnManager(std::string binDir, ClientManager& clients)
     : binDir_(std::move(binDir)), clients_(clients), journal_(binDir_ + "/" + kStateFileName) {}
+
+VpnManager::~VpnManager() {
+  healthChecks_.joinAll();
+  if (lockFd_ >= 0) ::close(lockFd_);
+}
 
 std::string VpnManager::State() {
   std::lock_guard lock(mu_);
@@ -143,12 +150,7 @@ void VpnManager::Shutdown() {
     idle_.wait(lock, [this] { return busy_ == 0; });
   }
   Disconnect();
-  std::vector<HealthCheck> checks;
-  {
-    std::lock_guard lock(mu_);
-    checks = std::move(healthChecks_);
-  }
-  for (auto& check : checks) check.thread.join();
+  healthChecks_.joinAll();
 }
 
 void VpnManager::broadcastState(TunnelState state, const std::string& reason) {
@@ -160,32 +162,8 @@ void VpnManager::broadcastState(TunnelState state, const std::string& reason) {
 }
 
 void VpnManager::startHealthCheck(const std::shared_ptr<Tunnel>& tunnel, StopSignal quit) {
-  // Checks of earlier tunnels that have ended are joined here, so they never pile up.
-  std::vector<HealthCheck> ended;
-  {
-    std::lock_guard lock(mu_);
-    for (auto it = healthChecks_.begin(); it != healthChecks_.end();) {
-      if (*it->finished) {
-        ended.push_back(std::move(*it));
-        it = healthChecks_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (auto& check : ended) check.thread.join();
-
-  auto finished = std::make_shared<std::atomic<bool>>(false);
-  try {
-    std::thread thread([this, tunnel, quit, finished] {
-      healthCheck(tunnel, quit);
-      *finished = true;
-    });
-    std::lock_guard lock(mu_);
-    healthChecks_.push_back({std::move(thread), finished});
-  } catch (const std::system_error&) {
-    // Out of threads: the tunnel stays up, unwatched, rather than the daemon going down.
-  }
+  // Without a thread the tunnel stays up, unwatched, rather than the daemon going down.
+  healthChecks_.start([this, tunnel, quit] { healthCheck(tunnel, quit); });
 }
 
 void VpnManager::healthCheck(const std::shared_ptr<Tunnel>& tunnel, StopSignal quit) {
@@ -218,10 +196,15 @@ Status VpnManager::isHealthy(Tunnel& tunnel, bool& healthy) {
   if (running) {
     if (Status err = isProcessRunning("tun2socks", running)) return err;
   }
-  // Our own programs must still run too: a name match alone could be some other process.
-  std::lock_guard step(tunnel.stepMu);
-  healthy =
-      running && !(tunnel.xray && tunnel.xray->exited()) && !(tunnel.tun2socks && tunnel.tun2socks->exited());
+  std::shared_ptr<ChildProcess> xray, tun2socks;
+  {
+    std::lock_guard step(tunnel.stepMu);
+    xray = tunnel.xray;
+    tun2socks = tunnel.tun2socks;
+  }
+  // Our own programs must still run too, a name match alone could be some other process, and the
+  // proxy port must still be our xray's: anyone else there would see every connection in clear.
+  healthy = running && xray && holdsSocksPort(*xray) && tun2socks && !tun2socks->exited();
   return std::nullopt;
 }
 

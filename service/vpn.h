@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -9,12 +8,12 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "error.h"
 #include "process.h"
 #include "stop_signal.h"
+#include "task_group.h"
 #include "tunnel_journal.h"
 #include "tunnel_state.h"
 
@@ -29,12 +28,15 @@ class ClientManager;
 // under mu_ and then removes exactly what that bring-up added, so a disconnect during a bring-up never
 // misses a route, and a bring-up never adds anything once its teardown has begun.
 //
-// mu_ guards the fields from state_ to healthChecks_. It is held only for a test, a change or a read of
+// mu_ guards the fields from state_ to idle_. It is held only for a test, a change or a read of
 // fields, never while a command runs, during a wait or during a broadcast, so it is never held together
 // with the client set's lock.
 class VpnManager {
  public:
   VpnManager(std::string binDir, ClientManager& clients);
+  ~VpnManager();
+  VpnManager(const VpnManager&) = delete;
+  VpnManager& operator=(const VpnManager&) = delete;
 
   std::string State();
   // Whole seconds for which the tunnel has been connected; 0 in every other state.
@@ -51,7 +53,7 @@ class VpnManager {
   // same folder runs.
   void Recover();
   // For the daemon's end: stops a running bring-up (which removes what it added), waits for every
-  // bring-up and teardown under way, tears the tunnel down and joins the health checks.
+  // bring-up and teardown under way, tears the tunnel down and waits for the health checks to end.
   void Shutdown();
 
  private:
@@ -74,11 +76,6 @@ class VpnManager {
     // Fired when its teardown has ended.
     StopSignal tornDown;
   };
-  struct HealthCheck {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> finished;
-  };
-
   // The failure of a bring-up that stopped because its teardown or the shutdown began.
   static constexpr const char* kCancelled = "connect cancelled: the tunnel is being torn down";
 
@@ -93,6 +90,10 @@ class VpnManager {
   // Runs `add` unless the tunnel's teardown has begun, and keeps that teardown waiting meanwhile.
   template <class Add>
   Status addStep(Tunnel& tunnel, Add add);
+  // Starts <binDir>/<name> with `args` as one step of `tunnel`, keeps its handle in `slot` (a field of
+  // `tunnel`, so that the teardown ends it) and in `started`, and records it in the journal.
+  Status startProgram(Tunnel& tunnel, const std::string& name, const std::vector<std::string>& args,
+                      std::shared_ptr<ChildProcess>& slot, std::shared_ptr<ChildProcess>& started);
   // Takes `tunnel` down (nothing when it is null) and ends the programs by name.
   void cleanup(const std::shared_ptr<Tunnel>& tunnel);
   void takeDown(const TunnelLeftovers& leftovers);
@@ -107,22 +108,13 @@ class VpnManager {
   bool shuttingDown_ = false;
   int busy_ = 0;  // bring-ups and teardowns under way
   std::condition_variable idle_;
-  std::vector<HealthCheck> healthChecks_;
 
   const std::string binDir_;
   ClientManager& clients_;
   TunnelJournal journal_;
   int lockFd_ = -1;  // held for the daemon's life once Recover has it
+  // Last, so that it is destroyed first: its tasks use everything above.
+  TaskGroup healthChecks_;
 };
-
-// Process and command routines of the bring-up and teardown. The waits end early, with their error,
-// once `stop` is requested.
-Status waitForPort(uint16_t port, std::chrono::seconds timeout, const StopSignal& stop);
-Status waitForTunInterface(const std::string& name, std::chrono::seconds timeout, const StopSignal& stop);
-// pkill -f <name>; the result does not matter.
-void killProcess(const std::string& name);
-// pgrep -f <name> exits 0 and prints something. An error when pgrep could not be run or failed in
-// itself, so that nothing can be said.
-Status isProcessRunning(const std::string& name, bool& running);
 
 }  // namespace ostrivel

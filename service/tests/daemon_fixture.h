@@ -127,6 +127,31 @@ class Client {
   std::string buffer_;
 };
 
+// A listener on 127.0.0.1:`port` held by the test process: another program, as far as the daemon can
+// tell. The kernel completes connections to it without an accept.
+class Stranger {
+ public:
+  explicit Stranger(uint16_t port = 10808) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 64) == 0;
+  }
+  ~Stranger() { ::close(fd_); }
+  Stranger(const Stranger&) = delete;
+  Stranger& operator=(const Stranger&) = delete;
+
+  bool listening() const { return listening_; }
+
+ private:
+  int fd_ = -1;
+  bool listening_ = false;
+};
+
 inline std::string event(const std::string& state) {
   return R"({"type":"stateChanged","vpn_state":")" + state + R"("})";
 }

@@ -98,6 +98,28 @@ TEST_F(RecoveryTest, KilledWhileConnectedIsTakenDownAtTheNextStart) {
   EXPECT_EQ(logCount("[VPN] Taking down"), 1u);
 }
 
+TEST_F(RecoveryTest, KilledWhileTheFirstRouteIsAddedTakesDownEveryRoute) {
+  // Each route add takes a while, so that the daemon dies in the middle of the first.
+  std::ofstream(sim_.stateDir() / "route_delay") << "5";
+  Client client;
+  ASSERT_TRUE(client.send(connectRequest("c")));
+  ASSERT_TRUE(eventually([&] { return !sim_.calls("route").empty(); }, 30s));
+  EXPECT_EQ(stop(SIGKILL), -1);
+  fs::remove(sim_.stateDir() / "route_delay");
+
+  const size_t before = sim_.calls().size();
+  restart();
+  EXPECT_EQ(logCount("[VPN] Taking down what an earlier run left: 5 routes, 2 programs\n"), 1u) << log();
+  EXPECT_EQ(callsSince(before), (std::vector<Call>{
+                                    {"route", "-n", "delete", "-net", "0.0.0.0/1", "198.18.0.1"},
+                                    {"route", "-n", "delete", "-net", "128.0.0.0/1", "198.18.0.1"},
+                                    {"route", "-n", "delete", "-host", "203.0.113.7"},
+                                    {"route", "-n", "delete", "-host", "8.8.8.8"},
+                                    {"route", "-n", "delete", "-host", "8.8.4.4"},
+                                }));
+  EXPECT_TRUE(eventually([&] { return sim_.running("xray").empty() && sim_.running("tun2socks").empty(); }));
+}
+
 TEST_F(RecoveryTest, ARecycledPidIsNeverSignalled) {
   EXPECT_EQ(stop(SIGTERM), 0);
   // The pid the file names now belongs to some other program.

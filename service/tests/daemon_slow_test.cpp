@@ -83,5 +83,31 @@ TEST_F(SlowTest, HealthCheckStopsWithTheTunnelAndTearsDownWhenTun2socksDies) {
   ::waitpid(foreign, nullptr, 0);
 }
 
+TEST_F(SlowTest, HealthCheckTearsDownWhenAnotherProgramTakesOverTheProxyPort) {
+  Client client;
+  ASSERT_TRUE(client.send(connectRequest("c")));
+  EXPECT_EQ(client.readLine(), event("connecting"));
+  EXPECT_EQ(client.readLine(30s), event("connected"));
+  EXPECT_TRUE(client.readLine());
+  const auto connectedAt = std::chrono::steady_clock::now();
+
+  // xray runs on, so a search by name still finds it, but the port is now a stranger's.
+  const int xray = loggedPid("xray");
+  ASSERT_EQ(sim_.running("xray"), std::vector<int>{xray});
+  ::kill(xray, SIGUSR1);
+  std::optional<Stranger> stranger;
+  ASSERT_TRUE(eventually([&] {
+    stranger.emplace();
+    return stranger->listening();
+  }));
+  ASSERT_EQ(sim_.running("xray"), std::vector<int>{xray});
+
+  EXPECT_EQ(client.readLine(20s), event("disconnecting"));
+  EXPECT_GE(std::chrono::steady_clock::now() - connectedAt, 14s);
+  EXPECT_EQ(client.readLine(), event("disconnected"));
+  EXPECT_TRUE(logHas("[VPN] Health check failed, disconnecting\n"));
+  EXPECT_TRUE(eventually([&] { return sim_.running("xray").empty(); }));
+}
+
 }  // namespace
 }  // namespace daemon_test

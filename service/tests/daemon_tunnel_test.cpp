@@ -179,6 +179,39 @@ TEST_F(TunnelTest, MissingXrayFailsAndTheTeardownStillRuns) {
   disconnectOk(client);
 }
 
+// Whoever listens on the proxy port would get every connection tun2socks carries, in clear.
+TEST_F(TunnelTest, AProxyPortHeldBeforeTheStartFailsBeforeAnythingStarts) {
+  Stranger stranger;
+  ASSERT_TRUE(stranger.listening());
+  Client client;
+  connectFails(client, "socks port: 127.0.0.1:10808 is held by another program");
+  // No program started and no route added: only the removal of earlier instances, then the teardown.
+  EXPECT_EQ(calls(), concat<Call>({{"pkill", "-f", "xray"}, {"pkill", "-f", "tun2socks"}}, teardownCalls()));
+  EXPECT_FALSE(logHas("[VPN] xray started"));
+}
+
+TEST_F(TunnelTest, AProxyPortAnsweredByAnotherProgramThanOurXrayFailsAndTearsDown) {
+  // Our xray runs but never gets the port; a stranger takes it once xray has started.
+  sim_.setFlag("xray_no_listen");
+  Client client;
+  ASSERT_TRUE(client.send(connectRequest("f")));
+  EXPECT_EQ(client.readLine(), event("connecting"));
+  ASSERT_TRUE(eventually([&] { return logHas("[VPN] xray started"); }, 30s));
+  Stranger stranger;
+  ASSERT_TRUE(stranger.listening());
+  const std::string error = "socks port: 127.0.0.1:10808 is held by another program";
+  nlohmann::ordered_json reason = {
+      {"type", "stateChanged"}, {"vpn_state", "disconnected"}, {"reason", error}};
+  EXPECT_EQ(client.readLine(30s), reason.dump());
+  EXPECT_EQ(nlohmann::json::parse(client.readLine().value_or("{}")).value("error", ""), error);
+  EXPECT_FALSE(logHas("[VPN] SOCKS5 port ready"));
+  EXPECT_EQ(calls(), concat<Call>({{"pkill", "-f", "xray"},
+                                   {"pkill", "-f", "tun2socks"},
+                                   {"xray", "run", "-c", (binDir_ / "vless-config.json").string()}},
+                                  teardownCalls()));
+  EXPECT_TRUE(eventually([&] { return sim_.running("xray").empty(); }));
+}
+
 TEST_F(TunnelTest, BringUpFailuresReportTheirStep) {
   Client client;
   {

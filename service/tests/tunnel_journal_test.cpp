@@ -44,9 +44,8 @@ TEST_F(TunnelJournalTest, HoldsWhatEachBringUpAddedUntilItIsTakenDown) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   // A second bring-up beside the first (one that began after a disconnect of the first).
-  journal.routeBegun(1, "203.0.113.7");
-  journal.routeBegun(2, "203.0.113.7");
-  journal.routeBegun(2, "0.0.0.0/1");
+  journal.routesBegun(1, {"203.0.113.7"});
+  journal.routesBegun(2, {"203.0.113.7", "0.0.0.0/1"});
   journal.programStarted(2, "tun2socks", 4343);
   EXPECT_EQ(onDisk(), (TunnelLeftovers{{"203.0.113.7", "0.0.0.0/1"}, {{"xray", 4242}, {"tun2socks", 4343}}}));
 
@@ -62,7 +61,7 @@ TEST_F(TunnelJournalTest, ReplacesALinkInsteadOfWritingThroughIt) {
   std::ofstream(target) << "keep";
   fs::create_symlink(target, path());
   TunnelJournal journal(path());
-  journal.routeBegun(1, "8.8.8.8");
+  journal.routesBegun(1, {"8.8.8.8"});
   EXPECT_FALSE(fs::is_symlink(path()));
   EXPECT_EQ(onDisk().routes, std::vector<std::string>{"8.8.8.8"});
   std::ifstream in(target);
@@ -71,7 +70,7 @@ TEST_F(TunnelJournalTest, ReplacesALinkInsteadOfWritingThroughIt) {
 
 TEST_F(TunnelJournalTest, AFileThatCannotBeWrittenStopsNothing) {
   TunnelJournal journal((dir_ / "missing" / "ostrivel-daemon.state").string());
-  journal.routeBegun(1, "8.8.8.8");
+  journal.routesBegun(1, {"8.8.8.8"});
   journal.programStarted(1, "xray", 4242);
   journal.forget(1);
   EXPECT_TRUE(fs::is_empty(dir_));
@@ -91,7 +90,9 @@ TEST_P(ParseLeftovers, AcceptsOnlyWhatABringUpWrites) {
   TunnelLeftovers leftovers{{"kept"}, {}};
   const Status err = parseLeftovers(GetParam().text, leftovers);
   EXPECT_EQ(err.has_value(), GetParam().damaged) << (err ? err->text() : "accepted");
-  if (err) EXPECT_EQ(leftovers.routes, std::vector<std::string>{"kept"});
+  if (err) {
+    EXPECT_EQ(leftovers.routes, std::vector<std::string>{"kept"});
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

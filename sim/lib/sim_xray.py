@@ -1,10 +1,21 @@
-"""xray run -c FILE: a SOCKS port that accepts on 127.0.0.1:10808 until the process is killed."""
+"""xray run -c FILE: a SOCKS port that accepts on 127.0.0.1:10808 until the process is killed.
+
+The process that the daemon started is the one that listens. SIGUSR1 closes the listener and leaves
+the process running, as an xray that lost its port."""
 import os
 import signal
 import socket
 import sys
 
 import simlib
+
+
+class _LosePort(Exception):
+    pass
+
+
+def _lose_port(signum, frame):
+    raise _LosePort()
 
 
 def main():
@@ -22,6 +33,12 @@ def main():
         sys.stderr.write(f"xray: listen tcp 127.0.0.1:10808: {e}\n")
         sys.exit(1)
     srv.listen(64)
+    signal.signal(signal.SIGUSR1, _lose_port)
+    try:
+        while True:
+            conn, _ = srv.accept()
+            conn.close()
+    except _LosePort:
+        srv.close()
     while True:
-        conn, _ = srv.accept()
-        conn.close()
+        signal.pause()
