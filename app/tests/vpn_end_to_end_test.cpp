@@ -20,6 +20,7 @@
 #include "services/vpn_service.h"
 #include "sim_platform.h"
 #include "state_brief.h"
+#include "test_owner.h"
 
 using namespace std::chrono_literals;
 
@@ -91,7 +92,8 @@ class VpnEndToEndTest : public ::testing::Test {
   sim::SimPlatform sim;
   LogCapture log;
   std::unique_ptr<Daemon> daemon;
-  ServiceIpc ipc;
+  // The daemon runs as this test's child, not through launchd.
+  ServiceIpc ipc{QHostAddress(QHostAddress::LocalHost), 23580, ServiceIpc::Timing{}, ownedByThisUser()};
   VpnService vpn{&ipc};
   std::vector<VpnConnectionState::Ptr> states;
 
@@ -189,7 +191,7 @@ TEST_F(VpnEndToEndTest, ABringUpFailureShowsTheDaemonsText) {
     c.setUp(sim);
     Daemon caseDaemon(c.withXray);
     ASSERT_TRUE(caseDaemon.waitUntilListening());
-    ServiceIpc caseIpc;
+    ServiceIpc caseIpc{QHostAddress(QHostAddress::LocalHost), 23580, ServiceIpc::Timing{}, ownedByThisUser()};
     VpnService caseVpn(&caseIpc);
     std::vector<std::string> seen;
     QObject::connect(&caseVpn, &VpnService::stateStream,
