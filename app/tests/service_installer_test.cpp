@@ -752,9 +752,10 @@ TEST_F(ServiceInstallerTest, UnderASystemRootTheOutputGoesToItsVarLog) {
   const QString logs = systemRoot + QStringLiteral("/var/log/ostrivel-daemon");
 
   ASSERT_TRUE(await(system.install()));
-  const QString plist = QString::fromUtf8(readFile(systemRoot + QStringLiteral("/Library/LaunchDaemons/com.ostrivel.daemon.plist")));
-  EXPECT_TRUE(plist.contains(QStringLiteral("<string>") + logs + QStringLiteral(".log</string>")));
-  EXPECT_TRUE(plist.contains(QStringLiteral("<string>") + logs + QStringLiteral(".err</string>")));
+  const QJsonObject plist = readBack(QString::fromUtf8(
+      readFile(systemRoot + QStringLiteral("/Library/LaunchDaemons/com.ostrivel.daemon.plist"))));
+  EXPECT_EQ(plist[QStringLiteral("StandardOutPath")].toString(), logs + QStringLiteral(".log"));
+  EXPECT_EQ(plist[QStringLiteral("StandardErrorPath")].toString(), logs + QStringLiteral(".err"));
   EXPECT_TRUE(QFileInfo::exists(logs + QStringLiteral(".log")));
   EXPECT_TRUE(QFileInfo::exists(logs + QStringLiteral(".err")));
 
