@@ -10,5 +10,6 @@ ServiceInstallerConfig platformInstallerConfig() {
   config.launchDaemonsDir = dir.filePath(QStringLiteral("Library/LaunchDaemons"));
   config.helperToolsDir = dir.filePath(QStringLiteral("Library/PrivilegedHelperTools/com.ostrivel.daemon"));
   config.tempDir = dir.filePath(QStringLiteral("tmp"));
+  config.logDir = dir.filePath(QStringLiteral("var/log"));
   return config;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QString>
 
 class ServiceInstaller;
 class ServiceIpc;
@@ -14,6 +15,9 @@ class GateServices {
   virtual QCoro::Task<bool> install() = 0;
   virtual QCoro::Task<bool> start() = 0;
   virtual QCoro::Task<bool> connect() = 0;
+  // After an ensureReady, start or connect that answered false: the text to show when the reason
+  // was another program on the daemon's endpoint; empty otherwise.
+  virtual QString refusal() const { return {}; }
 };
 
 // The app's own installer and daemon client. Both must outlive this object (the provider container
@@ -26,8 +30,10 @@ class DaemonGateServices final : public GateServices {
   QCoro::Task<bool> install() override;
   QCoro::Task<bool> start() override;
   QCoro::Task<bool> connect() override;
+  QString refusal() const override { return m_refusal; }
 
  private:
   ServiceInstaller& m_installer;
   ServiceIpc& m_ipc;
+  QString m_refusal;
 };

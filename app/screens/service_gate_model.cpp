@@ -56,6 +56,8 @@ QCoro::Task<> ServiceGateModel::runCheck() {
       if (second) m_ready.setReady(true);
     }
   }
+  // Another program on the daemon's endpoint is the one failed check the setup view explains.
+  if (!m_ready.ready()) m_error = m_services.refusal();
   // After the flag, so a successful check goes from the spinner straight to the home screen.
   setChecking(false);
 }
@@ -74,7 +76,7 @@ QCoro::Task<> ServiceGateModel::runInstall() {
     const bool started = co_await m_services.start();
     if (!self) co_return;
     if (!started) {
-      setInstalling(false, QStringLiteral("Daemon start failed"));
+      setInstalling(false, refusalOr(QStringLiteral("Daemon start failed")));
       co_return;
     }
 
@@ -83,7 +85,7 @@ QCoro::Task<> ServiceGateModel::runInstall() {
     const bool connected = co_await m_services.connect();
     if (!self) co_return;
     if (!connected) {
-      setInstalling(false, QStringLiteral("IPC connect failed"));
+      setInstalling(false, refusalOr(QStringLiteral("IPC connect failed")));
       co_return;
     }
 
@@ -92,6 +94,11 @@ QCoro::Task<> ServiceGateModel::runInstall() {
   } catch (const std::exception& e) {
     if (self) showRaised(QStringLiteral("Setup failed"), QString::fromUtf8(e.what()));
   }
+}
+
+QString ServiceGateModel::refusalOr(const QString& failure) const {
+  const QString refusal = m_services.refusal();
+  return refusal.isEmpty() ? failure : refusal;
 }
 
 void ServiceGateModel::showRaised(const QString& what, const QString& cause) {

@@ -53,6 +53,8 @@ class ServiceGateModel : public QObject {
   QCoro::Task<> checkService();
   QCoro::Task<> runCheck();
   QCoro::Task<> runInstall();
+  // The refusal of the failed step when another program holds the daemon's endpoint, else `failure`.
+  QString refusalOr(const QString& failure) const;
   // Ends a run that raised: the setup view with the cause, nothing busy.
   void showRaised(const QString& what, const QString& cause);
   void setChecking(bool checking);

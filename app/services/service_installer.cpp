@@ -122,6 +122,10 @@ QString ServiceInstaller::installedDaemonPath() const {
 
 QString ServiceInstaller::tempPlistPath() const { return QDir(m_config.tempDir).filePath(kPlistFileName); }
 
+QString ServiceInstaller::logPath(const QString& suffix) const {
+  return QDir(m_config.logDir).filePath(kDaemonFileName + suffix);
+}
+
 QCoro::Task<bool> ServiceInstaller::isInstalled() const { co_return QFileInfo::exists(installedPlistPath()); }
 
 QCoro::Task<bool> ServiceInstaller::isRunning() const {
@@ -137,8 +141,11 @@ QCoro::Task<bool> ServiceInstaller::isRunning() const {
     if (!changed) break;
   }
   const bool connected = socket.state() == QAbstractSocket::ConnectedState;
+  bool daemon = false;
+  if (connected) daemon = co_await isDaemonPeer(socket.socketDescriptor(), m_config.daemonOwner, deadline);
   socket.abort();
-  co_return connected;
+  m_refusal = connected && !daemon ? notTheDaemonText(m_config.probeHost, m_config.probePort) : QString();
+  co_return daemon;
 }
 
 QCoro::Task<bool> ServiceInstaller::ensureReady() {
@@ -164,7 +171,7 @@ QCoro::Task<bool> ServiceInstaller::install() {
     co_return false;
   }
   const QString installedDaemon = installedDaemonPath();
-  if (!fitsInXml(installedDaemon)) {
+  if (!fitsInXml(installedDaemon) || !fitsInXml(m_config.logDir)) {
     qDebug().noquote() << QStringLiteral(
                               "[Installer] Install error: the daemon's path cannot be written to a "
                               "property list: ") +
@@ -177,7 +184,7 @@ QCoro::Task<bool> ServiceInstaller::install() {
   // link planted under this name in a shared temporary folder) is removed, never written through.
   QFile::remove(tempPlist);
   QFile file(tempPlist);
-  const QByteArray plist = buildPlist(installedDaemon).toUtf8();
+  const QByteArray plist = buildPlist(installedDaemon, m_config.logDir).toUtf8();
   if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(plist) != plist.size() ||
       !file.flush()) {
     qDebug().noquote() << QStringLiteral("[Installer] Install error: ") + file.errorString();
@@ -217,7 +224,9 @@ QCoro::Task<bool> ServiceInstaller::start() {
 QCoro::Task<bool> ServiceInstaller::uninstall() {
   const AdminCommandResult result = co_await runAdminCommand(
       QStringLiteral("launchctl bootout system/") + kLabel + QStringLiteral(" 2>/dev/null; rm -f ") +
-      shellQuote(installedPlistPath()) + QStringLiteral(" && rm -rf ") + shellQuote(m_config.helperToolsDir));
+      shellQuote(installedPlistPath()) + QLatin1Char(' ') + shellQuote(logPath(QStringLiteral(".log"))) +
+      QLatin1Char(' ') + shellQuote(logPath(QStringLiteral(".err"))) + QStringLiteral(" && rm -rf ") +
+      shellQuote(m_config.helperToolsDir));
   qDebug().noquote() << QStringLiteral("[Installer] Uninstall exit: ") + QString::number(result.exitCode);
   const bool installed = co_await isInstalled();
   co_return !installed;
@@ -256,9 +265,10 @@ QString ServiceInstaller::daemonPath() const {
   return candidates.first();
 }
 
-QString ServiceInstaller::buildPlist(const QString& daemonPath) {
+QString ServiceInstaller::buildPlist(const QString& daemonPath, const QString& logDir) {
   const QString program = xmlEscaped(daemonPath);
   const QString workingDir = xmlEscaped(QFileInfo(daemonPath).absolutePath());
+  const QString logBase = xmlEscaped(QDir(logDir).filePath(kDaemonFileName));
   return QStringLiteral(
              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
              "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
@@ -279,10 +289,10 @@ QString ServiceInstaller::buildPlist(const QString& daemonPath) {
              "  <key>KeepAlive</key>\n"
              "  <true/>\n"
              "  <key>StandardOutPath</key>\n"
-             "  <string>/tmp/ostrivel-daemon.log</string>\n"
+             "  <string>%4.log</string>\n"
              "  <key>StandardErrorPath</key>\n"
-             "  <string>/tmp/ostrivel-daemon.err</string>\n"
+             "  <string>%4.err</string>\n"
              "</dict>\n"
              "</plist>")
-      .arg(kLabel, program, workingDir);
+      .arg(kLabel, program, workingDir, logBase);
 }

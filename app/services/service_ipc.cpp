@@ -2,31 +2,20 @@
 
 #include <QCoroSignal>
 #include <QDeadlineTimer>
-#include <QDebug>
 #include <QTcpSocket>
 #include <algorithm>
 
+#include "services/daemon_message.h"
 #include "services/failure.h"
+#include "services/log_text.h"
 #include "services/pending_command.h"
 
 using nlohmann::ordered_json;
 
 namespace {
 
-void log(const QString& line) { qDebug().noquote() << line; }
-
-// Why a decoded line is no usable message, or an empty text when it is one.
-QString shapeProblem(const ordered_json& message) {
-  if (!message.is_object()) return QStringLiteral("expected a JSON object, got ") + message.type_name();
-  const auto type = message.find("type");
-  if (type == message.end() || type->is_null()) return {};
-  if (!type->is_string()) return QStringLiteral("\"type\" is not a string");
-  if (*type != "response") return {};
-  const auto id = message.find("id");
-  if (id != message.end() && !id->is_null() && !id->is_string())
-    return QStringLiteral("\"id\" is not a string");
-  return {};
-}
+// The most the socket holds of what the daemon sent before it is read and split into lines.
+constexpr qint64 kReadBufferBytes = 64 * 1024;
 
 QString typeOf(const ordered_json& command) {
   const auto type = command.find("type");
@@ -34,10 +23,14 @@ QString typeOf(const ordered_json& command) {
   return QString::fromStdString(type->is_string() ? type->get<std::string>() : type->dump());
 }
 
+ordered_json disconnectedEvent(const QString& reason) {
+  return {{"type", "stateChanged"}, {"vpn_state", "disconnected"}, {"reason", reason.toStdString()}};
+}
+
 }  // namespace
 
-ServiceIpc::ServiceIpc(QHostAddress host, quint16 port, Timing timing, QObject* parent)
-    : QObject(parent), m_host(std::move(host)), m_port(port), m_timing(timing) {
+ServiceIpc::ServiceIpc(QHostAddress host, quint16 port, Timing timing, DaemonOwner owner, QObject* parent)
+    : QObject(parent), m_host(std::move(host)), m_port(port), m_timing(timing), m_owner(std::move(owner)) {
   m_reconnectTimer.setSingleShot(true);
   // The waits are whole seconds (1, 2, 4, ...), not 5% less as a coarse timer may make them.
   m_reconnectTimer.setTimerType(Qt::PreciseTimer);
@@ -75,10 +68,23 @@ QCoro::Task<bool> ServiceIpc::connect() {
                               ? socket->errorString()
                               : QStringLiteral("Connection timed out");
     socket->abort();
-    log(QStringLiteral("[IPC] Connect failed: ") + error);
+    m_refusal.clear();
+    appLog(QStringLiteral("[IPC] Connect failed: ") + error);
     scheduleReconnect();
     co_return false;
   }
+  // Nothing is sent to, or read from, a program other than the daemon.
+  const bool trusted = co_await isDaemonPeer(socket->socketDescriptor(), m_owner, deadline);
+  if (!self || self->m_disposed) co_return false;
+  if (!trusted) {
+    socket->abort();
+    m_refusal = notTheDaemonText(m_host, m_port);
+    appLog(QStringLiteral("[IPC] Connect failed: ") + m_refusal);
+    postEvent(disconnectedEvent(m_refusal));
+    scheduleReconnect();
+    co_return false;
+  }
+  m_refusal.clear();
   // Two attempts can overlap (a reconnection and a caller); the first one to succeed is kept.
   if (m_socket) co_return true;
   adopt(socket.release());
@@ -87,10 +93,11 @@ QCoro::Task<bool> ServiceIpc::connect() {
 
 void ServiceIpc::adopt(QTcpSocket* socket) {
   socket->setParent(this);
+  socket->setReadBufferSize(kReadBufferBytes);
   m_socket = socket;
   m_reader = Utf8LineReader();
   m_reconnectDelay = 1;
-  log(QStringLiteral("[IPC] Connected to daemon"));
+  appLog(QStringLiteral("[IPC] Connected to daemon"));
   QObject::connect(socket, &QTcpSocket::readyRead, this, &ServiceIpc::readAvailable);
   QObject::connect(socket, &QTcpSocket::disconnected, this, &ServiceIpc::onSocketClosed);
   QObject::connect(socket, &QTcpSocket::errorOccurred, this, &ServiceIpc::onSocketError);
@@ -102,11 +109,17 @@ void ServiceIpc::readAvailable() {
   if (!m_socket) return;
   const auto lines = m_reader.feed(m_socket->readAll());
   if (!lines) {
-    log(QStringLiteral("[IPC] Socket error: Invalid UTF-8 data"));
-    handleDisconnect();
+    onReadError();
     return;
   }
   for (const QString& line : *lines) onMessage(line);
+}
+
+void ServiceIpc::onReadError() {
+  appLog(m_reader.error() == Utf8LineReader::Error::LineTooLong
+             ? QStringLiteral("[IPC] Line too long")
+             : QStringLiteral("[IPC] Socket error: Invalid UTF-8 data"));
+  handleDisconnect();
 }
 
 void ServiceIpc::onSocketClosed() {
@@ -114,49 +127,42 @@ void ServiceIpc::onSocketClosed() {
   if (!m_socket) return;
   const auto lastLine = m_reader.finish();
   if (!lastLine) {
-    log(QStringLiteral("[IPC] Socket error: Unfinished UTF-8 sequence at the end of the data"));
+    appLog(QStringLiteral("[IPC] Socket error: Unfinished UTF-8 sequence at the end of the data"));
     handleDisconnect();
     return;
   }
   onMessage(*lastLine);
-  log(QStringLiteral("[IPC] Socket closed"));
+  appLog(QStringLiteral("[IPC] Socket closed"));
   handleDisconnect();
 }
 
 void ServiceIpc::onSocketError() {
   // The peer closing its side is the end of the stream, reported by `disconnected`.
   if (!m_socket || m_socket->error() == QAbstractSocket::RemoteHostClosedError) return;
-  log(QStringLiteral("[IPC] Socket error: ") + m_socket->errorString());
+  appLog(QStringLiteral("[IPC] Socket error: ") + m_socket->errorString());
   handleDisconnect();
 }
 
 void ServiceIpc::onMessage(const QString& line) {
-  if (line.isEmpty()) return;
-  ordered_json message;
-  QString problem;
-  try {
-    message = ordered_json::parse(line.toStdString());
-    problem = shapeProblem(message);
-  } catch (const nlohmann::json::exception& e) {
-    problem = QString::fromUtf8(e.what());
+  DaemonMessage message = readDaemonLine(line);
+  switch (message.kind) {
+    case DaemonMessage::Kind::Empty:
+      return;
+    case DaemonMessage::Kind::Unusable:
+      appLog(QStringLiteral("[IPC] Parse error: ") + message.problem);
+      return;
+    case DaemonMessage::Kind::Event:
+      postEvent(std::move(message.object));
+      return;
+    case DaemonMessage::Kind::Response:
+      break;
   }
-  if (!problem.isEmpty()) {
-    log(QStringLiteral("[IPC] Parse error: ") + problem);
-    return;
-  }
-
-  const auto type = message.find("type");
-  if (type == message.end() || *type != "response") {
-    postEvent(std::move(message));
-    return;
-  }
-  const auto id = message.find("id");
-  if (id == message.end() || id->is_null()) return;
-  const auto waiting = m_pending.find(id->get<std::string>());
+  if (!message.id) return;
+  const auto waiting = m_pending.find(*message.id);
   if (waiting == m_pending.end()) return;  // timed out, or never asked for
   const auto command = waiting->second;
   m_pending.erase(waiting);
-  command->resolve(std::move(message));
+  command->resolve(std::move(message.object));
 }
 
 void ServiceIpc::postEvent(ordered_json event) {
@@ -208,8 +214,7 @@ void ServiceIpc::handleDisconnect() {
   if (m_disposed) return;
   dropSocket();
   failPending(QStringLiteral("Connection lost"));
-  postEvent(ordered_json{
-      {"type", "stateChanged"}, {"vpn_state", "disconnected"}, {"reason", "service_disconnected"}});
+  postEvent(disconnectedEvent(QStringLiteral("service_disconnected")));
   scheduleReconnect();
 }
 

@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "platform/daemon_owner.h"
+#include "services/daemon_peer.h"
 #include "services/utf8_line_reader.h"
 
 class PendingCommand;
@@ -29,6 +31,16 @@ struct ServiceIpcTiming {
 // arrives to the listeners of `events`, and when the connection cannot be made or is lost it keeps
 // reconnecting on its own with a growing delay (1, 2, 4, 8, then 10 delay units).
 //
+// Before it sends anything on a new connection it makes sure that the socket at the other end
+// belongs to the daemon's owner (root on a Mac). A connection to any other program is closed at
+// once and counts as a failed attempt: it logs "[IPC] Connect failed: The service on
+// 127.0.0.1:23580 is not the Ostrivel daemon", posts that text as the reason of a "disconnected"
+// event (so the home screen shows it) and reconnects with the usual delays.
+//
+// A line from the daemon is read within bounds: at most Utf8LineReader::kMaxLineBytes (a longer
+// one ends the connection like a read error, logged "[IPC] Line too long"), and at most the values
+// and depth of json_bounds.h (else it is an unusable line).
+//
 // Everything runs on the thread's event loop. Events are emitted one turn of the loop after they
 // arrive, in arrival order, and a response reaches its caller only after the events that arrived
 // before it.
@@ -43,7 +55,7 @@ class ServiceIpc : public QObject {
   using Timing = ServiceIpcTiming;
 
   explicit ServiceIpc(QHostAddress host = QHostAddress(QHostAddress::LocalHost), quint16 port = 23580,
-                      Timing timing = {}, QObject* parent = nullptr);
+                      Timing timing = {}, DaemonOwner owner = platformDaemonOwner, QObject* parent = nullptr);
   ~ServiceIpc() override;
 
   // True when a connection is open at the end. A failed attempt schedules a reconnection.
@@ -56,13 +68,19 @@ class ServiceIpc : public QObject {
                                                  QString gateway);
   QCoro::Task<nlohmann::ordered_json> vpnDisconnect();
 
+  // The text to show when the latest attempt found another program on the daemon's endpoint;
+  // empty when it did not.
+  QString refusal() const { return m_refusal; }
+
   // Ends the client for good: no connection, no reconnection, waiting commands fail with
   // "Disposed", no further events.
   void dispose();
 
  signals:
-  // Every received object that is not a response, and the client's own lost-connection event
-  // {"type":"stateChanged","vpn_state":"disconnected","reason":"service_disconnected"}.
+  // Every received object that is not a response, and the client's own events, never sent on the
+  // wire: the lost-connection event
+  // {"type":"stateChanged","vpn_state":"disconnected","reason":"service_disconnected"} and the
+  // same with the refusal text as "reason" when an attempt found another program.
   void events(const nlohmann::ordered_json& event);
 
  private:
@@ -71,6 +89,7 @@ class ServiceIpc : public QObject {
   void onSocketClosed();
   void onSocketError();
   void onMessage(const QString& line);
+  void onReadError();
   void postEvent(nlohmann::ordered_json event);
   void handleDisconnect();
   void scheduleReconnect();
@@ -80,6 +99,7 @@ class ServiceIpc : public QObject {
   const QHostAddress m_host;
   const quint16 m_port;
   const Timing m_timing;
+  const DaemonOwner m_owner;
 
   QPointer<QTcpSocket> m_socket;
   Utf8LineReader m_reader;
@@ -88,4 +108,5 @@ class ServiceIpc : public QObject {
   QTimer m_reconnectTimer;
   int m_reconnectDelay = 1;
   std::map<std::string, std::shared_ptr<PendingCommand>> m_pending;
+  QString m_refusal;
 };

@@ -46,12 +46,24 @@ qsizetype wellFormedPrefix(QByteArrayView bytes) {
   return i;
 }
 
+// The length in UTF-8 of one UTF-16 unit; a surrogate is half of a four-byte sequence.
+qsizetype utf8Length(QChar c) {
+  const char16_t u = c.unicode();
+  if (u < 0x80) return 1;
+  if (u < 0x800 || c.isSurrogate()) return 2;
+  return 3;
+}
+
 }  // namespace
 
 std::optional<QStringList> Utf8LineReader::feed(QByteArrayView chunk) {
+  if (m_error != Error::None) return std::nullopt;
   QByteArray bytes = m_incomplete + chunk.toByteArray();
   const qsizetype whole = wellFormedPrefix(bytes);
-  if (whole == kIllFormed) return std::nullopt;
+  if (whole == kIllFormed) {
+    m_error = Error::IllFormed;
+    return std::nullopt;
+  }
   m_incomplete = bytes.mid(whole);
   // Validated already; the decoder only converts, keeping every U+FEFF (fromUtf8 would drop a
   // leading one at each chunk).
@@ -67,15 +79,26 @@ std::optional<QStringList> Utf8LineReader::feed(QByteArrayView chunk) {
     }
     if (c == u'\n' || c == u'\r') {
       lines.append(std::exchange(m_line, QString()));
+      m_lineBytes = 0;
       m_skipLineFeed = c == u'\r';
-    } else {
-      m_line.append(c);
+      continue;
     }
+    m_lineBytes += utf8Length(c);
+    if (m_lineBytes > m_maxLineBytes) {
+      m_error = Error::LineTooLong;
+      m_line.clear();
+      return std::nullopt;
+    }
+    m_line.append(c);
   }
   return lines;
 }
 
 std::optional<QString> Utf8LineReader::finish() {
-  if (!m_incomplete.isEmpty()) return std::nullopt;
+  if (m_error != Error::None) return std::nullopt;
+  if (!m_incomplete.isEmpty()) {
+    m_error = Error::IllFormed;
+    return std::nullopt;
+  }
   return std::exchange(m_line, QString());
 }

@@ -1,14 +1,15 @@
 #include "services/vpn_service.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QHostInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <coroutine>
 #include <memory>
 
+#include "services/daemon_message.h"
 #include "services/failure.h"
+#include "services/log_text.h"
 #include "services/next_signal.h"
 #include "services/service_ipc.h"
 #include "services/xray_config.h"
@@ -16,8 +17,6 @@
 using nlohmann::ordered_json;
 
 namespace {
-
-void log(const QString& line) { qDebug().noquote() << line; }
 
 // The system resolver, awaited without blocking the event loop.
 class HostLookup {
@@ -44,21 +43,6 @@ class HostLookup {
 QString failureText(const std::exception& e) {
   if (const auto* failure = dynamic_cast<const Failure*>(&e)) return failure->text();
   return QString::fromUtf8(e.what());
-}
-
-// The message of a failed connect response: its "error", or "Connection failed" when it has none.
-QString connectError(const ordered_json& response) {
-  const auto error = response.find("error");
-  if (error == response.end() || error->is_null()) return QStringLiteral("Connection failed");
-  const QString text = QString::fromStdString(error->is_string() ? error->get<std::string>() : error->dump());
-  return text.isEmpty() ? QStringLiteral("Connection failed") : text;
-}
-
-// A key of a daemon event read as text: nullopt when absent or null, an error when of another type.
-std::optional<QString> textOf(const ordered_json& event, const char* key) {
-  const auto value = event.find(key);
-  if (value == event.end() || value->is_null()) return std::nullopt;
-  return QString::fromStdString(value->get<std::string>());
 }
 
 }  // namespace
@@ -91,7 +75,7 @@ QCoro::Task<> VpnService::connect(VlessProfile profile) {
     const std::optional<QString> gateway = co_await getDefaultGateway();
     if (!self) co_return;
     if (!gateway) throw Failure::exception(QStringLiteral("Cannot determine gateway"));
-    log(QStringLiteral("[VPN] server=") + profile.serverAddress() + QStringLiteral(" ip=") + serverIp +
+    appLog(QStringLiteral("[VPN] server=") + profile.serverAddress() + QStringLiteral(" ip=") + serverIp +
         QStringLiteral(" gateway=") + *gateway);
     if (!m_ipc) throw Failure::badState(QStringLiteral("Not connected to daemon"));
     const ordered_json response = co_await m_ipc->vpnConnect(buildXrayConfig(profile), serverIp, *gateway);
@@ -105,7 +89,7 @@ QCoro::Task<> VpnService::connect(VlessProfile profile) {
   if (!self) co_return;
 
   if (failure) {
-    log(QStringLiteral("[VPN] Error: ") + *failure);
+    appLog(QStringLiteral("[VPN] Error: ") + *failure);
     stopDurationTimer();
     updateState(m_state->copyWith({.status = VpnStatus::disconnected, .errorMessage = *failure}));
     co_return;
@@ -113,7 +97,7 @@ QCoro::Task<> VpnService::connect(VlessProfile profile) {
   m_connectTime = WallClock::now();
   startDurationTimer();
   updateState(m_state->copyWith({.status = VpnStatus::connected}));
-  log(QStringLiteral("[VPN] Connected!"));
+  appLog(QStringLiteral("[VPN] Connected!"));
 }
 
 QCoro::Task<> VpnService::disconnect() {
@@ -128,7 +112,7 @@ QCoro::Task<> VpnService::disconnect() {
     failure = failureText(e);
   }
   if (!self) co_return;
-  if (failure) log(QStringLiteral("[VPN] Disconnect error: ") + *failure);
+  if (failure) appLog(QStringLiteral("[VPN] Disconnect error: ") + *failure);
   stopDurationTimer();
   updateState(VpnConnectionState::initial());
 }
@@ -184,14 +168,10 @@ void VpnService::stopDurationTimer() {
 void VpnService::onServiceEvent(const ordered_json& event) {
   const auto type = event.find("type");
   if (type == event.end() || *type != "stateChanged") return;
-  std::optional<QString> vpnState;
-  std::optional<QString> reason;
-  try {
-    vpnState = textOf(event, "vpn_state");
-    reason = textOf(event, "reason");
-  } catch (const nlohmann::json::exception&) {
-    return;  // a key of the wrong type makes the event unusable
-  }
+  // A value of another type counts as absent: an event without a state is ignored, one without a
+  // reason shows none.
+  const std::optional<QString> vpnState = daemonText(event, "vpn_state");
+  const std::optional<QString> reason = daemonText(event, "reason");
 
   if (vpnState == QStringLiteral("connected")) {
     if (!m_connectTime) {

@@ -48,6 +48,7 @@ class AppWindowTest : public testing::Test {
     return {.launchDaemonsDir = root.filePath(QStringLiteral("LaunchDaemons")),
             .helperToolsDir = root.filePath(QStringLiteral("PrivilegedHelperTools/com.ostrivel.daemon")),
             .tempDir = root.path(),
+            .logDir = root.filePath(QStringLiteral("var/log")),
             .executableDir = root.filePath(QStringLiteral("app")),
             .probePause = 200ms};
   }

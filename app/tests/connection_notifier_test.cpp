@@ -17,6 +17,7 @@
 #include "services/storage_service.h"
 #include "services/vpn_service.h"
 #include "sim_platform.h"
+#include "test_owner.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ class ConnectionNotifierTest : public ::testing::Test {
   sim::SimPlatform sim;
   LogCapture log;
   FakeDaemon daemon;
-  ServiceIpc ipc{QHostAddress(QHostAddress::LocalHost), daemon.port()};
+  ServiceIpc ipc{QHostAddress(QHostAddress::LocalHost), daemon.port(), ServiceIpc::Timing{}, ownedByThisUser()};
   VpnService vpn{&ipc};
   ProviderContainer container;
   ConnectionNotifier notifier{vpn, container};

@@ -104,6 +104,7 @@ class HomeEndToEnd : public testing::Test {
   ServiceInstaller installer{{.launchDaemonsDir = root.filePath(QStringLiteral("LaunchDaemons")),
                               .helperToolsDir = root.filePath(QStringLiteral("PrivilegedHelperTools/daemon")),
                               .tempDir = root.path(),
+                              .logDir = root.filePath(QStringLiteral("var/log")),
                               .executableDir = appDir(),
                               .probePause = 200ms}};
   ProviderContainer container;

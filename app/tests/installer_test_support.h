@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "services/service_installer.h"
+#include "test_owner.h"
 
 namespace installer_test {
 
@@ -37,6 +38,8 @@ class InstallRoot {
   QString installedPlist() const { return launchDaemonsDir() + QStringLiteral("/com.ostrivel.daemon.plist"); }
   QString tempDir() const { return m_base + QStringLiteral("/tmp"); }
   QString tempPlist() const { return tempDir() + QStringLiteral("/com.ostrivel.daemon.plist"); }
+  // Stands for /var/log.
+  QString logDir() const { return m_base + QStringLiteral("/var/log"); }
   QString executableDir() const { return m_base + QStringLiteral("/Ostrivel.app/Contents/MacOS"); }
   QString daemonBesideApp() const { return executableDir() + QStringLiteral("/ostrivel-daemon"); }
   // Where the installed copies go (created by the installer, parent folder included).
@@ -50,9 +53,11 @@ class InstallRoot {
         .launchDaemonsDir = launchDaemonsDir(),
         .helperToolsDir = helperToolsDir(),
         .tempDir = tempDir(),
+        .logDir = logDir(),
         .executableDir = executableDir(),
         .probeHost = QHostAddress(QHostAddress::LocalHost),
         .probePort = probePort,
+        .daemonOwner = ownedByThisUser(),
         .probePause = probePause,
     };
   }
@@ -62,7 +67,7 @@ class InstallRoot {
   void markInstalled() const {
     QFile plist(installedPlist());
     plist.open(QIODevice::WriteOnly);
-    plist.write(ServiceInstaller::buildPlist(installedDaemon()).toUtf8());
+    plist.write(ServiceInstaller::buildPlist(installedDaemon(), logDir()).toUtf8());
     QDir().mkpath(helperToolsDir());
     for (const char* name : {"ostrivel-daemon", "xray", "tun2socks"}) {
       QFile program(helperToolsDir() + QLatin1Char('/') + QLatin1String(name));

@@ -11,6 +11,7 @@
 #include "services/service_ipc.h"
 #include "services/vpn_service.h"
 #include "sim_platform.h"
+#include "test_owner.h"
 
 using namespace std::chrono_literals;
 
@@ -34,7 +35,7 @@ TEST(PreciseTimers, EachWholeSecondOfTheConnectedTimeIsPublishedOnceAndOnTime) {
   sim::SimPlatform sim;
   sim.setGateway("10.1.2.3");
   FakeDaemon daemon;
-  ServiceIpc ipc(QHostAddress(QHostAddress::LocalHost), daemon.port());
+  ServiceIpc ipc(QHostAddress(QHostAddress::LocalHost), daemon.port(), ServiceIpc::Timing{}, ownedByThisUser());
   VpnService vpn(&ipc);
   std::vector<std::chrono::microseconds> ticks;
   QObject::connect(&vpn, &VpnService::stateStream, [&](const VpnConnectionState::Ptr& state) {
@@ -64,7 +65,7 @@ TEST(PreciseTimers, ReconnectWaitsAreWholeSeconds) {
   const quint16 port = daemon.port();
   daemon.stopListening();
   LogCapture log;
-  ServiceIpc ipc(QHostAddress(QHostAddress::LocalHost), port);
+  ServiceIpc ipc(QHostAddress(QHostAddress::LocalHost), port, ServiceIpc::Timing{}, ownedByThisUser());
 
   waitForEarlyRoundingPhase();
   EXPECT_FALSE(QCoro::waitFor(ipc.connect()));

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "fake_daemon.h"
+#include "foreign_listener.h"
 #include "installer_test_support.h"
 #include "log_capture.h"
 #include "providers/service_ready.h"
@@ -261,7 +262,7 @@ class GateOnSimulatedMac : public testing::Test {
 
 TEST_F(GateOnSimulatedMac, NotInstalledShowsTheSetupWithoutAPrompt) {
   ServiceInstaller inst = installer(installer_test::refusedPort());
-  ServiceIpc ipc(QHostAddress(QHostAddress::LocalHost), installer_test::refusedPort());
+  ServiceIpc ipc(QHostAddress(QHostAddress::LocalHost), installer_test::refusedPort(), ServiceIpc::Timing{}, ownedByThisUser());
   DaemonGateServices services(inst, ipc);
   ServiceReady ready;
   ServiceGateModel gate(services, ready, kPause);
@@ -274,7 +275,7 @@ TEST_F(GateOnSimulatedMac, NotInstalledShowsTheSetupWithoutAPrompt) {
 TEST_F(GateOnSimulatedMac, ARunningDaemonLeadsStraightHome) {
   FakeDaemon daemon;
   ServiceInstaller inst = installer(daemon.port());
-  ServiceIpc ipc(QHostAddress(QHostAddress::LocalHost), daemon.port());
+  ServiceIpc ipc(QHostAddress(QHostAddress::LocalHost), daemon.port(), ServiceIpc::Timing{}, ownedByThisUser());
   DaemonGateServices services(inst, ipc);
   ServiceReady ready;
   ServiceGateModel gate(services, ready, kPause);
@@ -289,7 +290,7 @@ TEST_F(GateOnSimulatedMac, ACancelledPromptShowsInstallFailedAndTheButtonWorksAg
   sim.setFlag("osascript_cancel");
   installer_test::layOutAppFolder(root.executableDir());
   ServiceInstaller inst = installer(installer_test::refusedPort());
-  ServiceIpc ipc(QHostAddress(QHostAddress::LocalHost), installer_test::refusedPort());
+  ServiceIpc ipc(QHostAddress(QHostAddress::LocalHost), installer_test::refusedPort(), ServiceIpc::Timing{}, ownedByThisUser());
   DaemonGateServices services(inst, ipc);
   ServiceReady ready;
   ServiceGateModel gate(services, ready, kPause);
@@ -299,6 +300,46 @@ TEST_F(GateOnSimulatedMac, ACancelledPromptShowsInstallFailedAndTheButtonWorksAg
   ASSERT_TRUE(settles(gate));
   EXPECT_EQ(shown(gate), setupWith(QStringLiteral("Install failed")));
   EXPECT_EQ(sim.calls("osascript").size(), 1u);
+  ipc.dispose();
+}
+
+// Another user's program on the daemon's port, installed or not: the setup view says so, and the
+// probes sent it nothing.
+TEST_F(GateOnSimulatedMac, AnotherUsersProgramOnTheDaemonsPortIsNamed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a listener as another user";
+  for (const bool installed : {false, true}) {
+    SCOPED_TRACE(installed ? "installed" : "not installed");
+    if (installed) root.markInstalled();
+    ForeignListener stranger;
+    ASSERT_TRUE(stranger.listening());
+    ServiceInstaller inst = installer(stranger.port());
+    ServiceIpc ipc(QHostAddress(QHostAddress::LocalHost), stranger.port(), ServiceIpc::Timing{}, ownedByThisUser());
+    DaemonGateServices services(inst, ipc);
+    ServiceReady ready;
+    ServiceGateModel gate(services, ready, kPause);
+    ASSERT_TRUE(settles(gate));
+    EXPECT_EQ(shown(gate), setupWith(QStringLiteral("The service on 127.0.0.1:%1 is not the Ostrivel daemon")
+                                         .arg(stranger.port())));
+    // One probe when not installed; when installed, one more before the kick-start and ten after it.
+    for (int probe = 0; probe < (installed ? 12 : 1); ++probe) EXPECT_EQ(stranger.nextConnectionBytes(), 0);
+    ipc.dispose();
+  }
+}
+
+// The probe finds the daemon's owner on the port but the client does not (the port changed hands
+// in between): the client's refusal is the one shown.
+TEST_F(GateOnSimulatedMac, AConnectRefusedForItsOwnerIsNamed) {
+  FakeDaemon daemon;
+  ServiceInstaller inst = installer(daemon.port());
+  ServiceIpc ipc(QHostAddress(QHostAddress::LocalHost), daemon.port(), ServiceIpc::Timing{},
+                 [] { return std::optional<uid_t>(geteuid() + 1); });
+  DaemonGateServices services(inst, ipc);
+  ServiceReady ready;
+  ServiceGateModel gate(services, ready, kPause);
+  ASSERT_TRUE(settles(gate));
+  EXPECT_EQ(shown(gate), setupWith(QStringLiteral("The service on 127.0.0.1:%1 is not the Ostrivel daemon")
+                                       .arg(daemon.port())));
+  for (qsizetype i = 0; i < daemon.connectionCount(); ++i) EXPECT_TRUE(daemon.received(i).isEmpty());
   ipc.dispose();
 }
 

@@ -23,7 +23,9 @@
 #include <QThread>
 
 #include "installer_test_support.h"
+#include "foreign_listener.h"
 #include "log_capture.h"
+#include "platform/installer_paths.h"
 #include "services/admin_command.h"
 #include "services/service_ipc.h"
 #include "services/xray_config.h"
@@ -107,9 +109,9 @@ TEST(ServiceInstallerPlist, ExactText) {
   <key>KeepAlive</key>
   <true/>
   <key>StandardOutPath</key>
-  <string>/tmp/ostrivel-daemon.log</string>
+  <string>/var/log/ostrivel-daemon.log</string>
   <key>StandardErrorPath</key>
-  <string>/tmp/ostrivel-daemon.err</string>
+  <string>/var/log/ostrivel-daemon.err</string>
 </dict>
 </plist>)"));
 }
@@ -141,13 +143,16 @@ TEST(ServiceInstallerPlist, ReadersGetEveryPathBackUnchanged) {
     SCOPED_TRACE(str(folder));
     const QString dir = QStringLiteral("/Apps/") + folder + QStringLiteral("/Contents/MacOS");
     const QString daemon = dir + QStringLiteral("/ostrivel-daemon");
-    const QJsonObject read = readBack(ServiceInstaller::buildPlist(daemon));
+    const QString logDir = QStringLiteral("/Root/") + folder + QStringLiteral("/var/log");
+    const QJsonObject read = readBack(ServiceInstaller::buildPlist(daemon, logDir));
     EXPECT_EQ(read[QStringLiteral("Label")].toString(), QStringLiteral("com.ostrivel.daemon"));
     EXPECT_EQ(read[QStringLiteral("ProgramArguments")].toArray(),
               QJsonArray({daemon, QStringLiteral("run")}));
     EXPECT_EQ(read[QStringLiteral("WorkingDirectory")].toString(), dir);
     EXPECT_EQ(read[QStringLiteral("RunAtLoad")], QJsonValue(true));
     EXPECT_EQ(read[QStringLiteral("KeepAlive")], QJsonValue(true));
+    EXPECT_EQ(read[QStringLiteral("StandardOutPath")].toString(), logDir + QStringLiteral("/ostrivel-daemon.log"));
+    EXPECT_EQ(read[QStringLiteral("StandardErrorPath")].toString(), logDir + QStringLiteral("/ostrivel-daemon.err"));
   }
 }
 
@@ -187,6 +192,18 @@ class ServiceInstallerTest : public ::testing::Test {
       writeFile(besideApp(tool), recordingScript(QStringLiteral("exec ") + shellQuote(simTool) + " \"$@\""),
                 kNotExecutable);
     }
+  }
+
+  // What launchd leaves in the log folder once it has run the daemon.
+  void writeLaunchdOutput() const {
+    QDir().mkpath(root.logDir());
+    for (const char* suffix : {".log", ".err"})
+      writeFile(root.logDir() + QStringLiteral("/ostrivel-daemon") + QLatin1String(suffix), "output\n", kNotExecutable);
+  }
+  void expectNoLaunchdOutput() const {
+    EXPECT_FALSE(QFileInfo::exists(root.logDir() + QStringLiteral("/ostrivel-daemon.log")));
+    EXPECT_FALSE(QFileInfo::exists(root.logDir() + QStringLiteral("/ostrivel-daemon.err")));
+    EXPECT_TRUE(QFileInfo::exists(root.logDir())) << "the folder itself stays";
   }
 
   QString besideApp(const QString& name) const { return root.executableDir() + QLatin1Char('/') + name; }
@@ -341,6 +358,39 @@ TEST_F(ServiceInstallerTest, ProbeConnectsAndClosesWithoutSendingAnything) {
   EXPECT_TRUE(peer->readAll().isEmpty());
 }
 
+// A listener that is not the daemon owner's counts as no daemon, and the installer can tell why.
+TEST_F(ServiceInstallerTest, ProbeOfAListenerOfAnotherOwnerFindsNoDaemon) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  const QString refusal =
+      QStringLiteral("The service on 127.0.0.1:%1 is not the Ostrivel daemon").arg(server.serverPort());
+  ServiceInstallerConfig config = root.config(server.serverPort(), kShortPause);
+  config.daemonOwner = [] { return std::optional<uid_t>(geteuid() + 1); };
+  ServiceInstaller stranger(config);
+  EXPECT_FALSE(await(stranger.isRunning()));
+  EXPECT_EQ(stranger.refusal(), refusal);
+  EXPECT_FALSE(await(stranger.ensureReady()));
+  EXPECT_EQ(stranger.refusal(), refusal);
+  EXPECT_TRUE(sim.calls().empty()) << "not installed: no prompt";
+
+  config.daemonOwner = [] { return std::optional<uid_t>(); };
+  EXPECT_FALSE(await(ServiceInstaller(config).isRunning())) << "an owner that cannot be told trusts nobody";
+
+  ServiceInstaller own(root.config(server.serverPort(), kShortPause));
+  EXPECT_TRUE(await(own.isRunning()));
+  EXPECT_EQ(own.refusal(), QString());
+  ServiceInstaller refused(root.config(refusedPort(), kShortPause));
+  EXPECT_FALSE(await(refused.isRunning()));
+  EXPECT_EQ(refused.refusal(), QString()) << "nothing there is no stranger";
+
+  if (geteuid() != 0) return;  // a listener as another user needs root
+  ForeignListener nobody;
+  ASSERT_TRUE(nobody.listening());
+  ServiceInstaller probe(root.config(nobody.port(), kShortPause));
+  EXPECT_FALSE(await(probe.isRunning()));
+  EXPECT_EQ(nobody.nextConnectionBytes(), 0);
+}
+
 TEST_F(ServiceInstallerTest, ProbeAnswersFalseAtOnceWhenRefused) {
   QDeadlineTimer within(1s);
   EXPECT_FALSE(await(installer(refusedPort()).isRunning()));
@@ -399,7 +449,7 @@ TEST_F(ServiceInstallerTest, InstallsAndRunsTheDaemonFromAnAwkwardFolder) {
                                   QStringLiteral("[Installer] Install exit: 0"),
                               }));
   EXPECT_EQ(QString::fromUtf8(readFile(root.installedPlist())),
-            ServiceInstaller::buildPlist(root.installedDaemon()));
+            ServiceInstaller::buildPlist(root.installedDaemon(), root.logDir()));
   EXPECT_FALSE(QFileInfo::exists(root.tempPlist()));
   EXPECT_EQ(calls("osascript").size(), 1u);
   // The property list, the folder and every program are given to root before they are in place.
@@ -644,11 +694,14 @@ TEST_F(ServiceInstallerTest, UninstallStopsTheDaemonAndRemovesTheList) {
   placeDaemon();
   ASSERT_TRUE(await(installer().install()));
 
+  writeLaunchdOutput();
+
   EXPECT_TRUE(await(installer().uninstall()));
 
   EXPECT_TRUE(installerLines().endsWith(QStringLiteral("[Installer] Uninstall exit: 0")));
   EXPECT_FALSE(QFileInfo::exists(root.installedPlist()));
   EXPECT_FALSE(QFileInfo::exists(root.helperToolsDir()));
+  expectNoLaunchdOutput();
   EXPECT_EQ(calls("launchctl").back(), (Call{"launchctl", "bootout", "system/com.ostrivel.daemon"}));
   EXPECT_FALSE(await(installer().isRunning()));
   EXPECT_TRUE(QFileInfo::exists(root.daemonBesideApp())) << "the bundle stays";
@@ -656,21 +709,63 @@ TEST_F(ServiceInstallerTest, UninstallStopsTheDaemonAndRemovesTheList) {
 
 TEST_F(ServiceInstallerTest, UninstallSucceedsWhenTheJobWasNotLoaded) {
   root.markInstalled();
+  writeLaunchdOutput();
 
   EXPECT_TRUE(await(installer().uninstall()));
   EXPECT_TRUE(installerLines().endsWith(QStringLiteral("[Installer] Uninstall exit: 0")));
   EXPECT_FALSE(QFileInfo::exists(root.installedPlist()));
   EXPECT_FALSE(QFileInfo::exists(root.helperToolsDir()));
+  expectNoLaunchdOutput();
 }
 
 TEST_F(ServiceInstallerTest, UninstallWithACancelledPromptKeepsEverything) {
   root.markInstalled();
   sim.setFlag("osascript_cancel");
 
+  writeLaunchdOutput();
+
   EXPECT_FALSE(await(installer().uninstall()));
   EXPECT_TRUE(installerLines().endsWith(QStringLiteral("[Installer] Uninstall exit: 1")));
   EXPECT_TRUE(QFileInfo::exists(root.installedPlist()));
   EXPECT_TRUE(QFileInfo::exists(root.installedDaemon()));
+  EXPECT_TRUE(QFileInfo::exists(root.logDir() + QStringLiteral("/ostrivel-daemon.err")));
+}
+
+// Under a simulated system root (as scripts/run has it): launchd writes the daemon's output into
+// the root's var/log, the app trusts the daemon as the user the simulated launchd runs it as, and
+// uninstall removes the output again.
+TEST_F(ServiceInstallerTest, UnderASystemRootTheOutputGoesToItsVarLog) {
+  expectControlPortFree();
+  const QString systemRoot = root.base() + QStringLiteral("/system");
+  for (const char* dir : {"Library/LaunchDaemons", "Library/PrivilegedHelperTools", "tmp"})
+    QDir().mkpath(systemRoot + QLatin1Char('/') + QLatin1String(dir));
+  // Seen by the installer's settings and by the simulated launchd it runs.
+  struct SystemRootVariable {
+    explicit SystemRootVariable(const QString& dir) { qputenv("OSTRIVEL_SYSTEM_ROOT", dir.toUtf8()); }
+    ~SystemRootVariable() { qunsetenv("OSTRIVEL_SYSTEM_ROOT"); }
+  } variable(systemRoot);
+  ServiceInstallerConfig config = platformInstallerConfig();
+  placeDaemon();
+  config.executableDir = root.executableDir();
+  config.probePause = kShortPause;
+  ServiceInstaller system(config);
+  const QString logs = systemRoot + QStringLiteral("/var/log/ostrivel-daemon");
+
+  ASSERT_TRUE(await(system.install()));
+  const QJsonObject plist = readBack(QString::fromUtf8(
+      readFile(systemRoot + QStringLiteral("/Library/LaunchDaemons/com.ostrivel.daemon.plist"))));
+  EXPECT_EQ(plist[QStringLiteral("StandardOutPath")].toString(), logs + QStringLiteral(".log"));
+  EXPECT_EQ(plist[QStringLiteral("StandardErrorPath")].toString(), logs + QStringLiteral(".err"));
+  EXPECT_TRUE(QFileInfo::exists(logs + QStringLiteral(".log")));
+  EXPECT_TRUE(QFileInfo::exists(logs + QStringLiteral(".err")));
+
+  ServiceIpc ipc;  // the platform's owner: the uid the simulated launchd recorded
+  EXPECT_TRUE(QCoro::waitFor(ipc.connect()));
+  ipc.dispose();
+
+  EXPECT_TRUE(await(system.uninstall()));
+  EXPECT_FALSE(QFileInfo::exists(logs + QStringLiteral(".log")));
+  EXPECT_FALSE(QFileInfo::exists(logs + QStringLiteral(".err")));
 }
 
 }  // namespace

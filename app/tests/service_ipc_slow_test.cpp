@@ -8,13 +8,14 @@
 #include "services/service_ipc.h"
 #include "silent_endpoint.h"
 #include "task_outcome.h"
+#include "test_owner.h"
 
 namespace {
 
 TEST(ServiceIpcSlow, AnUnansweredConnectGivesUpAfterThreeSeconds) {
   SilentEndpoint endpoint;
   LogCapture log;
-  ServiceIpc ipc(QHostAddress(QHostAddress::LocalHost), endpoint.port());
+  ServiceIpc ipc(QHostAddress(QHostAddress::LocalHost), endpoint.port(), ServiceIpc::Timing{}, ownedByThisUser());
   QElapsedTimer elapsed;
   elapsed.start();
   EXPECT_FALSE(QCoro::waitFor(ipc.connect()));
@@ -25,7 +26,7 @@ TEST(ServiceIpcSlow, AnUnansweredConnectGivesUpAfterThreeSeconds) {
 
 TEST(ServiceIpcSlow, ACommandFailsAfterSixtySecondsWithoutAResponse) {
   FakeDaemon daemon;
-  ServiceIpc ipc(QHostAddress(QHostAddress::LocalHost), daemon.port());
+  ServiceIpc ipc(QHostAddress(QHostAddress::LocalHost), daemon.port(), ServiceIpc::Timing{}, ownedByThisUser());
   ASSERT_TRUE(QCoro::waitFor(ipc.connect()));
   QElapsedTimer elapsed;
   elapsed.start();

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "fake_daemon.h"
+#include "foreign_listener.h"
 #include "log_capture.h"
 #include "silent_endpoint.h"
 #include "task_outcome.h"
+#include "test_owner.h"
 
 using nlohmann::ordered_json;
 using namespace std::chrono_literals;
@@ -40,7 +42,7 @@ class ServiceIpcTest : public ::testing::Test {
 
   void makeClient(ServiceIpc::Timing timing = fastReconnects(), quint16 port = 0) {
     ipc = std::make_unique<ServiceIpc>(QHostAddress(QHostAddress::LocalHost), port ? port : daemon.port(),
-                                       timing);
+                                       timing, ownedByThisUser());
     QObject::connect(ipc.get(), &ServiceIpc::events,
                      [this](const ordered_json& event) { events.push_back(event); });
   }
@@ -205,9 +207,15 @@ TEST_F(ServiceIpcTest, ALostConnectionFailsWaitersAfterTheEventsBeforeIt) {
 }
 
 struct LineCase {
-  const char* line;
+  std::string line;
   bool posted;  // else logged as a parse error
 };
+
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
 
 TEST_F(ServiceIpcTest, UnusableLinesAreLoggedAndTheConnectionStaysOpen) {
   const LineCase cases[] = {
@@ -224,12 +232,20 @@ TEST_F(ServiceIpcTest, UnusableLinesAreLoggedAndTheConnectionStaysOpen) {
       {R"({"type":null,"vpn_state":"connected"})", true},
       {R"({"type":"Response","id":"1"})", true},  // compared exactly
       {R"({"type":"stateChanged","vpn_state":"connecting","duration":3})", true},
+      // The bounds: 64 levels and 4,096 values (the object, its strings, the array and its numbers)
+      // are taken, one more of either is not.
+      {R"({"type":"deep","x":)" + std::string(63, '[') + std::string(63, ']') + "}", true},
+      {R"({"type":"deep","x":)" + std::string(64, '[') + std::string(64, ']') + "}", false},
+      {R"({"type":"response","id":"1","error":)" + std::string(500000, '[') + std::string(500000, ']') + "}",
+       false},
+      {R"({"type":"many","x":[0)" + repeated(",0", 4092) + "]}", true},
+      {R"({"type":"many","x":[0)" + repeated(",0", 4093) + "]}", false},
   };
   connectClient();
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
+    SCOPED_TRACE(c.line.substr(0, 80));
     log.clear();
-    daemon.send(QByteArray(c.line) + '\n');
+    daemon.send(QByteArray::fromStdString(c.line) + '\n');
     sync();
     if (c.posted) {
       ASSERT_EQ(events.size(), 1u);
@@ -244,6 +260,98 @@ TEST_F(ServiceIpcTest, UnusableLinesAreLoggedAndTheConnectionStaysOpen) {
   }
   EXPECT_EQ(daemon.connectionCount(), 1);
   EXPECT_EQ(daemon.openConnectionCount(), 1);
+}
+
+// The daemon's text reaches the log inert: controls and bidi characters as escapes.
+TEST_F(ServiceIpcTest, DaemonTextInTheLogIsEscaped) {
+  connectClient();
+  log.clear();
+  // A string never closed: the parser's error quotes what it read, U+202E, U+009B and DEL.
+  daemon.send("{\"type\":\"\xE2\x80\xAE\xC2\x9B\x7F oops\n");
+  sync();
+  ASSERT_EQ(log.lines().size(), 1);
+  const QString line = log.lines()[0];
+  EXPECT_TRUE(line.startsWith("[IPC] Parse error: ")) << line.toStdString();
+  EXPECT_TRUE(line.contains("\\u202e")) << line.toStdString();
+  for (const char16_t raw : {u'\u202E', u'\u009B', u'\u007F'}) EXPECT_FALSE(line.contains(QChar(raw)));
+}
+
+// A line may hold 1 MiB. One byte more, even with no line end in sight, ends the connection as a
+// read error would, and the client reconnects.
+TEST_F(ServiceIpcTest, ALineLongerThanTheLimitEndsTheConnection) {
+  connectClient();
+  const std::string frame = R"({"type":"big","s":""})";
+  const std::string largest = R"({"type":"big","s":")" +
+                              std::string(Utf8LineReader::kMaxLineBytes - frame.size(), 'a') + R"("})";
+  daemon.send(QByteArray::fromStdString(largest) + '\n');
+  sync();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].at("s").get<std::string>().size(), Utf8LineReader::kMaxLineBytes - frame.size());
+  events.clear();
+
+  auto command = ipc->vpnDisconnect();
+  ASSERT_TRUE(daemon.waitForRequests(1));
+  daemon.send(QByteArray(Utf8LineReader::kMaxLineBytes + 1, 'x'));
+  EXPECT_EQ(finish(std::move(command)).failure, "Bad state: Connection lost");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 1; }, 5000));
+  EXPECT_EQ(events[0].dump(), kLostConnectionEvent);
+  EXPECT_EQ(log.linesStartingWith("[IPC] Line too long"), QStringList{"[IPC] Line too long"});
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return daemon.connectionCount() == 2 && daemon.openConnectionCount() == 1; }, 5000))
+      << "the connection is closed and a new one made";
+}
+
+// A listener that does not belong to the daemon's owner is sent nothing: each attempt closes its
+// connection at once, shows why, and the next follows with the usual delays.
+TEST_F(ServiceIpcTest, AnEndpointOfAnotherOwnerIsSentNothingAndTriedAgain) {
+  struct Case {
+    const char* name;
+    DaemonOwner owner;
+  };
+  const Case cases[] = {
+      {"another uid", [] { return std::optional<uid_t>(geteuid() + 1); }},
+      {"owner unknown", [] { return std::optional<uid_t>(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDaemon stranger;
+    const QString refusal =
+        QStringLiteral("The service on 127.0.0.1:%1 is not the Ostrivel daemon").arg(stranger.port());
+    log.clear();
+    events.clear();
+    ipc = std::make_unique<ServiceIpc>(QHostAddress(QHostAddress::LocalHost), stranger.port(),
+                                       fastReconnects(), c.owner);
+    QObject::connect(ipc.get(), &ServiceIpc::events,
+                     [this](const ordered_json& event) { events.push_back(event); });
+
+    EXPECT_FALSE(QCoro::waitFor(ipc->connect()));
+    EXPECT_EQ(ipc->refusal(), refusal);
+    EXPECT_EQ(finish(ipc->vpnDisconnect()).failure, "Bad state: Not connected to daemon");
+    ASSERT_TRUE(stranger.waitForConnections(3)) << "tried again";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stranger.openConnectionCount() == 0; }, 5000));
+    for (qsizetype i = 0; i < stranger.connectionCount(); ++i) EXPECT_TRUE(stranger.received(i).isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() >= 3; }, 5000));
+    const ordered_json shown = {{"type", "stateChanged"}, {"vpn_state", "disconnected"},
+                                {"reason", refusal.toStdString()}};
+    for (const auto& event : events) EXPECT_EQ(event, shown);
+    EXPECT_EQ(log.linesStartingWith("[IPC] Connect failed: ").first(), "[IPC] Connect failed: " + refusal);
+    EXPECT_TRUE(log.linesStartingWith("[IPC] Connected").isEmpty());
+    ipc->dispose();
+  }
+}
+
+// The same with a real program of another user (nobody) on the port: the kernel's tables tell.
+TEST_F(ServiceIpcTest, AListenerOfAnotherUserIsSentNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a listener as another user";
+  ForeignListener stranger;
+  ASSERT_TRUE(stranger.listening());
+  makeClient(fastReconnects(), stranger.port());
+  EXPECT_FALSE(QCoro::waitFor(ipc->connect()));
+  EXPECT_EQ(stranger.nextConnectionBytes(), 0);
+  EXPECT_EQ(ipc->refusal(),
+            QStringLiteral("The service on 127.0.0.1:%1 is not the Ostrivel daemon").arg(stranger.port()));
+  EXPECT_EQ(stranger.nextConnectionBytes(), 0) << "the next attempt, too";
+  ipc->dispose();
 }
 
 TEST_F(ServiceIpcTest, LinesEndAtLfCrlfOrCrAcrossReadsAndTheLastOneAtTheEnd) {

@@ -90,4 +90,49 @@ TEST(Utf8LineReader, AcceptsTheEdgesOfTheRanges) {
   EXPECT_EQ(*lines, QStringList{QString::fromUtf8(edges)});
 }
 
+// The limit counts a line's UTF-8 bytes, whatever characters make them up, and not its end.
+TEST(Utf8LineReader, ALineUpToTheLimitIsKeptAndOneByteMoreIsAnError) {
+  constexpr qsizetype kMax = Utf8LineReader::kMaxLineBytes;
+  struct Case {
+    const char* name;
+    QByteArray line;
+    bool kept;
+  };
+  const QByteArray lock = "\xF0\x9F\x94\x92";  // four bytes, two UTF-16 units
+  const Case cases[] = {
+      {"ASCII at the limit", QByteArray(kMax, 'a'), true},
+      {"ASCII one over", QByteArray(kMax + 1, 'a'), false},
+      {"two-byte characters at the limit", QByteArray("\xC3\xA9").repeated(kMax / 2), true},
+      {"two-byte characters one over", QByteArray("\xC3\xA9").repeated(kMax / 2) + "a", false},
+      {"four-byte characters at the limit", lock.repeated(kMax / 4), true},
+      {"a four-byte character crossing it", QByteArray(kMax - 2, 'a') + lock, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Utf8LineReader reader;
+    const auto lines = reader.feed(c.line + "\r\n" + "next\n");
+    if (c.kept) {
+      ASSERT_TRUE(lines);
+      EXPECT_EQ(*lines, (QStringList{QString::fromUtf8(c.line), "next"}));
+      EXPECT_EQ(reader.error(), Utf8LineReader::Error::None);
+    } else {
+      EXPECT_EQ(lines, std::nullopt);
+      EXPECT_EQ(reader.error(), Utf8LineReader::Error::LineTooLong);
+    }
+  }
+}
+
+// A stream that never ends its line is refused as soon as the line passes the limit, and the
+// reader then takes nothing more.
+TEST(Utf8LineReader, AnEndlessLineIsRefusedOnceItPassesTheLimit) {
+  Utf8LineReader reader;
+  const QByteArray chunk(64 * 1024, 'x');
+  qsizetype fed = 0;
+  while (reader.feed(chunk)) fed += chunk.size();
+  EXPECT_EQ(fed, Utf8LineReader::kMaxLineBytes);
+  EXPECT_EQ(reader.error(), Utf8LineReader::Error::LineTooLong);
+  EXPECT_EQ(reader.feed("\n{}\n"), std::nullopt);
+  EXPECT_EQ(reader.finish(), std::nullopt);
+}
+
 }  // namespace

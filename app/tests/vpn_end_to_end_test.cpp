@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 #include "providers/connection_notifier.h"
 #include "providers/profile_notifier.h"
 #include "providers/providers.h"
+#include "services/service_installer.h"
 #include "services/service_ipc.h"
 #include "services/vpn_service.h"
 #include "sim_platform.h"
@@ -26,7 +28,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // The daemon run from a folder of its own, as installed: the executable (a link to the build's)
-// with the outside programs beside it.
+// with the outside programs beside it, started by the simulated launchd, which runs it as this
+// test's user and records that uid: the app's platform trusts the daemon's port for that owner.
 class Daemon {
  public:
   explicit Daemon(bool withXray = true) {
@@ -35,27 +38,26 @@ class Daemon {
     QFile::link(buildBin + "/ostrivel-daemon", path("ostrivel-daemon"));
     if (withXray) QFile::link(simBin + "/xray", path("xray"));
     QFile::link(simBin + "/tun2socks", path("tun2socks"));
-    m_process.setWorkingDirectory(m_dir.path());
-    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_process.setProgram(path("ostrivel-daemon"));
-    m_process.setArguments({QStringLiteral("run")});
-    m_process.start();
+    QFile plist(path("com.ostrivel.daemon.plist"));
+    plist.open(QIODevice::WriteOnly);
+    plist.write(ServiceInstaller::buildPlist(path("ostrivel-daemon"), m_dir.path()).toUtf8());
+    plist.close();
+    launchctl({QStringLiteral("load"), QStringLiteral("-w"), plist.fileName()});
   }
-  ~Daemon() {
-    m_process.terminate();
-    if (!m_process.waitForFinished(10000)) m_process.kill();
-  }
+  ~Daemon() { launchctl({QStringLiteral("bootout"), QStringLiteral("system/com.ostrivel.daemon")}); }
 
   // Whether this daemon (not another one on the machine) listens. Another worktree's tests may
   // hold the port for a while; a daemon that could not take it has exited and is started again.
   bool waitUntilListening() {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     return QTest::qWaitFor(
         [&] {
           QFile log(path("ostrivel-daemon.log"));
           if (log.open(QIODevice::ReadOnly) && log.readAll().contains("[Server] Listening on")) return true;
-          if (m_process.state() == QProcess::NotRunning) {
-            QTest::qWait(500);
-            m_process.start();
+          if (sinceStart.elapsed() > 2000) {
+            launchctl({QStringLiteral("kickstart"), QStringLiteral("-k"), QStringLiteral("system/com.ostrivel.daemon")});
+            sinceStart.restart();
           }
           return false;
         },
@@ -65,8 +67,15 @@ class Daemon {
   QString path(const QString& name) const { return m_dir.filePath(name); }
 
  private:
+  // The simulated launchctl. Its calls are recorded (the job inherits its environment, and the
+  // daemon's calls must be).
+  static void launchctl(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(QString::fromStdString((sim::SimPlatform::binDir() / "launchctl").string()), arguments);
+    tool.waitForFinished(15000);
+  }
+
   QTemporaryDir m_dir;
-  QProcess m_process;
 };
 
 class VpnEndToEndTest : public ::testing::Test {

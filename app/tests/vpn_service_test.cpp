@@ -16,6 +16,7 @@
 #include "services/xray_config.h"
 #include "sim_platform.h"
 #include "state_brief.h"
+#include "test_owner.h"
 
 using nlohmann::ordered_json;
 using namespace std::chrono_literals;
@@ -28,7 +29,8 @@ class VpnServiceTest : public ::testing::Test {
 
   void makeService(ServiceIpc::Timing timing = {}) {
     vpn.reset();
-    ipc = std::make_unique<ServiceIpc>(QHostAddress(QHostAddress::LocalHost), daemon.port(), timing);
+    ipc = std::make_unique<ServiceIpc>(QHostAddress(QHostAddress::LocalHost), daemon.port(), timing,
+                                       ownedByThisUser());
     vpn = std::make_unique<VpnService>(ipc.get());
     QObject::connect(vpn.get(), &VpnService::stateStream,
                      [this](const VpnConnectionState::Ptr& state) { states.push_back(state); });
@@ -156,6 +158,20 @@ TEST_F(VpnServiceTest, EachFailedConnectEndsDisconnectedWithItsText) {
        },
        {"VpnStatus.disconnected / Exception: Connection failed"},
        "Exception: Connection failed"},
+      {"error of another type",
+       [](FakeDaemon& d, const ordered_json& r) {
+         d.respond(r, {{"success", false}, {"error", {{"code", 5}, {"text", "no"}}}});
+       },
+       {"VpnStatus.disconnected / Exception: Connection failed"},
+       "Exception: Connection failed"},
+      {"error nested as deep as a line may be",
+       [](FakeDaemon& d, const ordered_json& r) {
+         d.send(QByteArray::fromStdString(R"({"type":"response","id":")" + r.at("id").get<std::string>() +
+                                          R"(","success":false,"error":)" + std::string(62, '[') +
+                                          std::string(62, ']') + "}\n"));
+       },
+       {"VpnStatus.disconnected / Exception: Connection failed"},
+       "Exception: Connection failed"},
       {"success as a string",
        [](FakeDaemon& d, const ordered_json& r) {
          d.respond(r, {{"success", "true"}});
@@ -191,7 +207,8 @@ TEST_F(VpnServiceTest, EachFailedConnectEndsDisconnectedWithItsText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeDaemon caseDaemon;
-    ipc = std::make_unique<ServiceIpc>(QHostAddress(QHostAddress::LocalHost), caseDaemon.port());
+    ipc = std::make_unique<ServiceIpc>(QHostAddress(QHostAddress::LocalHost), caseDaemon.port(),
+                                       ServiceIpc::Timing{}, ownedByThisUser());
     VpnService service(ipc.get());
     std::vector<std::string> seen;
     QObject::connect(&service, &VpnService::stateStream,
@@ -213,6 +230,53 @@ TEST_F(VpnServiceTest, EachFailedConnectEndsDisconnectedWithItsText) {
               QStringList{QStringLiteral("[VPN] Error: ") + c.failure});
     ipc->dispose();
   }
+}
+
+// A response nested deeper than a line may be is dropped unread, like any unusable line: the
+// command waits on, and times out.
+TEST_F(VpnServiceTest, AResponseNestedTooDeepIsDroppedAndTheConnectTimesOut) {
+  ServiceIpc::Timing timing;
+  timing.commandTimeout = 300ms;
+  makeService(timing);
+  connectIpc();
+  auto connect = vpn->connect(testProfile("192.0.2.10"));
+  ASSERT_TRUE(daemon.waitForRequests(1));
+  daemon.send(QByteArray::fromStdString(R"({"type":"response","id":"1","success":false,"error":)" +
+                                        std::string(500000, '[') + std::string(500000, ']') + "}\n"));
+  QCoro::waitFor(std::move(connect));
+  ASSERT_TRUE(waitForStates(2));
+  EXPECT_EQ(brief(states.back()), "VpnStatus.disconnected / TimeoutException: Command timed out: connect");
+  EXPECT_EQ(log.linesStartingWith("[IPC] Parse error: "), QStringList{"[IPC] Parse error: nested deeper than 64 levels"});
+}
+
+// The daemon's error is shown as it came, and logged inert.
+TEST_F(VpnServiceTest, DaemonTextIsLoggedWithItsControlsEscaped) {
+  connectIpc();
+  auto connect = vpn->connect(testProfile("192.0.2.10"));
+  ASSERT_TRUE(daemon.waitForRequests(1));
+  const std::string error = "start xray: \x1b[2J\xE2\x80\xAEgnp.exe";  // clear screen, right-to-left
+  daemon.respond(daemon.requests()[0], {{"success", false}, {"error", error}});
+  QCoro::waitFor(std::move(connect));
+  ASSERT_TRUE(waitForStates(2));
+  EXPECT_EQ(states.back()->errorMessage(), "Exception: " + QString::fromStdString(error));
+  EXPECT_EQ(log.linesStartingWith("[VPN] Error: "),
+            QStringList{"[VPN] Error: Exception: start xray: \\u001b[2J\\u202egnp.exe"});
+}
+
+// Another program on the daemon's port shows on the home screen as the reason of "disconnected".
+TEST_F(VpnServiceTest, AnEndpointOfAnotherOwnerShowsAsTheReason) {
+  ipc = std::make_unique<ServiceIpc>(QHostAddress(QHostAddress::LocalHost), daemon.port(), ServiceIpc::Timing{},
+                                     [] { return std::optional<uid_t>(geteuid() + 1); });
+  vpn = std::make_unique<VpnService>(ipc.get());
+  QObject::connect(vpn.get(), &VpnService::stateStream,
+                   [this](const VpnConnectionState::Ptr& state) { states.push_back(state); });
+  EXPECT_FALSE(QCoro::waitFor(ipc->connect()));
+  ASSERT_TRUE(waitForStates(1));
+  EXPECT_EQ(brief(states[0]), QStringLiteral("VpnStatus.disconnected / The service on 127.0.0.1:%1 is not the "
+                                             "Ostrivel daemon")
+                                  .arg(daemon.port())
+                                  .toStdString());
+  ipc->dispose();
 }
 
 TEST_F(VpnServiceTest, AnUnansweredConnectTimesOut) {
@@ -284,7 +348,10 @@ TEST_F(VpnServiceTest, DaemonEventsSetTheStatus) {
       {R"({"type":"stateChanged"})", nullptr},
       {R"({"type":"stateChanged","vpn_state":null})", nullptr},
       {R"({"type":"stateChanged","vpn_state":2})", nullptr},
-      {R"({"type":"stateChanged","vpn_state":"disconnected","reason":7})", nullptr},
+      // A reason of another type counts as absent.
+      {R"({"type":"stateChanged","vpn_state":"disconnected","reason":7})", "VpnStatus.disconnected"},
+      {R"({"type":"stateChanged","vpn_state":"disconnected","reason":[["x"]]})", "VpnStatus.disconnected"},
+      {R"({"type":"stateChanged","vpn_state":"disconnected","reason":{"a":"x"}})", "VpnStatus.disconnected"},
       {R"({"type":"status","vpn_state":"connecting"})", nullptr},
       {R"({"vpn_state":"connecting"})", nullptr},
   };

@@ -1,8 +1,13 @@
 """launchctl load -w PLIST | kickstart -k system/LABEL | bootout system/LABEL.
 
 Starts the job's ProgramArguments in the background as launchd would, and acts only on jobs it
-started itself. The job's standard output and error go to launchd/LABEL.out and .err in the state
-directory, never to the paths of the property list."""
+started itself. The job runs as the user who loaded it (there is no root here); that uid is kept
+with the job, where the app looks up whom the daemon's control port must belong to.
+
+The job's standard output and error go to the property list's StandardOutPath and
+StandardErrorPath only when those lie inside the simulated system root (OSTRIVEL_SYSTEM_ROOT, which
+stands for the Mac's /, so its var/log is the Mac's /var/log); otherwise to launchd/LABEL.out and
+.err in the state directory, so nothing is ever written to this machine's own folders."""
 import json
 import os
 import plistlib
@@ -26,16 +31,27 @@ def load_job(label):
         return None
 
 
+def output_file(plist, key, fallback):
+    """Opens the job's output file for appending, as launchd does (creating it, following links)."""
+    root = os.environ.get("OSTRIVEL_SYSTEM_ROOT", "")
+    wanted = plist.get(key, "")
+    if root and wanted and os.path.realpath(wanted).startswith(os.path.realpath(root) + os.sep):
+        # On a Mac /var/log is always there.
+        os.makedirs(os.path.dirname(wanted), exist_ok=True)
+        return open(wanted, "ab")
+    return open(fallback, "ab")
+
+
 def run(plist_path):
     with open(plist_path, "rb") as f:
         plist = plistlib.load(f)
     label = plist["Label"]
     os.makedirs(simlib.path("launchd"), exist_ok=True)
-    out = open(simlib.path("launchd", label + ".out"), "ab")
-    err = open(simlib.path("launchd", label + ".err"), "ab")
+    out = output_file(plist, "StandardOutPath", simlib.path("launchd", label + ".out"))
+    err = output_file(plist, "StandardErrorPath", simlib.path("launchd", label + ".err"))
     proc = subprocess.Popen(plist["ProgramArguments"], cwd=plist.get("WorkingDirectory") or "/",
                             stdin=subprocess.DEVNULL, stdout=out, stderr=err, start_new_session=True)
-    entry = {"pid": proc.pid, "label": label, "plist": plist_path, "cmdline": None}
+    entry = {"pid": proc.pid, "label": label, "plist": plist_path, "cmdline": None, "uid": os.geteuid()}
     # The command line is read once the child has exec'd (a script's ends with its arguments), so
     # alive() can tell the job from a process that later reuses its pid.
     joined = " ".join(plist["ProgramArguments"])

@@ -1,0 +1,3 @@
+#include "platform/daemon_owner.h"
+
+std::optional<uid_t> platformDaemonOwner() { return 0; }
