@@ -12,6 +12,7 @@
 #include <set>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include "core/l10n.h"
 #include "installer_test_support.h"
 #include "providers/profile_notifier.h"
 #include "providers/provider_container.h"
@@ -88,7 +89,10 @@ class StatusItemEndToEnd : public testing::Test {
     EXPECT_EQ(statusItem->stateAction()->text(), state);
     EXPECT_TRUE(statusItem->trayIcon().toolTip().contains(state));
     EXPECT_EQ(statusItem->serverAction()->isVisible(), shows(N::serverBox()));
-    if (shows(N::serverBox())) EXPECT_EQ(statusItem->serverAction()->text(), "Server: " + text(N::serverValue()));
+    if (shows(N::serverBox())) {
+      const QString label = t(QStringLiteral("server"), scope->home()->languageCode());
+      EXPECT_EQ(statusItem->serverAction()->text(), label + ": " + text(N::serverValue()));
+    }
     EXPECT_EQ(statusItem->toggleAction()->isEnabled(), scope->home()->pressable());
   }
 
@@ -139,6 +143,7 @@ TEST_F(StatusItemEndToEnd, WindowAndItemAgreeThroughAConnectAndADisconnect) {
       QObject::connect(scope->home(), &HomeViewModel::changed, statusItem.get(), [this] { expectBothAgree(); });
 
   // Connect from the item's menu, then watch the time count in both.
+  seen.clear();
   statusItem->toggleAction()->trigger();
   ASSERT_TRUE(QTest::qWaitFor([&] { return shows(N::pulseRing()); }, 30000));
   EXPECT_EQ(model->icon(), StatusItemViewModel::Icon::connected);

@@ -79,25 +79,41 @@ def has(node, state):
 
 
 def press(node):
-    action = node.get_action_iface()
-    names = [action.get_action_name(i) for i in range(action.get_n_actions())]
-    if not names:
+    if node.get_n_actions() == 0:
         raise Failed(f"'{node.get_name()}' offers no action")
-    action.do_action(0)
+    node.do_action(0)
 
 
 def centre(node):
-    box = node.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
+    box = node.get_extents(Atspi.CoordType.SCREEN)
     return box.x + box.width // 2, box.y + box.height // 2, box
 
 
-def tray_icon(app):
-    """The app's small top-level window: the icon the tray host embedded."""
-    for i in range(app.get_child_count()):
-        node = app.get_child_at_index(i)
-        if node is not None and 0 < centre(node)[2].width <= 64 and has(node, Atspi.StateType.SHOWING):
-            return node
-    return None
+class Box:
+    def __init__(self, x, y, width, height):
+        self.x, self.y, self.width, self.height = x, y, width, height
+
+
+def tray_icon(pid):
+    """Where the tray host shows the app's icon. The icon the host embedded is not an accessible
+    object in Qt 6.4, so it is found among the app's X windows: the small one inside the host."""
+    d = xdisplay.Display()
+    pid_atom = d.intern_atom("_NET_WM_PID")
+
+    def search(window):
+        for child in window.query_tree().children:
+            prop = child.get_full_property(pid_atom, X.AnyPropertyType)
+            geometry = child.get_geometry()
+            if (prop and prop.value[0] == pid and child.get_attributes().map_state == X.IsViewable
+                    and geometry.width <= 64 and geometry.height <= 64):
+                at = child.translate_coords(d.screen().root, 0, 0)
+                return Box(-at.x, -at.y, geometry.width, geometry.height)
+            found = search(child)
+            if found:
+                return found
+        return None
+
+    return search(d.screen().root)
 
 
 class Menus:
@@ -113,10 +129,10 @@ class Menus:
             self.shown.append(event.source)
 
     def open(self, icon):
-        """Right-clicks the tray icon where the bus says it is, and returns the menu that showed."""
+        """Right-clicks the tray icon through the bus's event synthesis and returns the menu that
+        showed."""
         self.shown.clear()
-        x, y, _ = centre(icon)
-        Atspi.generate_mouse_event(x, y, "b3c")
+        Atspi.generate_mouse_event(icon.x + icon.width // 2, icon.y + icon.height // 2, "b3c")
         return wait_for("the item's menu", lambda: self.shown[-1] if self.shown else None, 10)
 
 
@@ -132,7 +148,8 @@ def entries(menu):
 
 
 def close_menu():
-    Atspi.generate_keyboard_event(0xFF1B, None, Atspi.KeySynthType.SYM)  # Escape
+    """A click beside an open menu closes it, wherever the keyboard focus is."""
+    Atspi.generate_mouse_event(5, 590, "b1c")
     pump(0.3)
 
 
@@ -155,11 +172,21 @@ def close_window(pid):
     d.flush()
 
 
+def desktop_colour():
+    """A plain desktop behind the tray host instead of the X server's black."""
+    d = xdisplay.Display()
+    root = d.screen().root
+    root.change_attributes(background_pixel=d.screen().default_colormap.alloc_color(0xC900, 0xD300, 0xE300).pixel)
+    root.clear_area()
+    d.sync()
+
+
 def screenshot(path, boxes):
-    left = max(0, min(b.x for b in boxes) - 24)
+    """The top right corner of the screen: the tray host with the item and its open menu."""
+    left = max(0, min(b.x for b in boxes) - 40)
     top = 0
-    right = max(b.x + b.width for b in boxes) + 24
-    bottom = max(b.y + b.height for b in boxes) + 24
+    right = 800
+    bottom = max(b.y + b.height for b in boxes) + 40
     subprocess.run(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}", "+repage",
                     path], check=True)
     print(f"tray_drive: saved {path}")
@@ -177,11 +204,25 @@ def main():
         os.makedirs(os.path.join(root, sub), exist_ok=True)
     with open(os.path.join(root, "config/Ostrivel/Ostrivel.conf"), "w") as conf:
         conf.write("[General]\nlocale=en\nvless_profile=" + '"' + PROFILE.replace('"', '\\"') + '"\n')
+    # The app's own folder as the installer expects it: the app, the daemon this build made and the
+    # simulated outside programs beside it, as scripts/run lays it out (the app finds its folder from
+    # its real path, so a copy).
+    folder = os.path.join(root, "app")
+    os.makedirs(folder)
+    subprocess.run(["cp", args.app, folder], check=True)
+    os.symlink(os.path.join(os.path.dirname(os.path.abspath(args.app)), "ostrivel-daemon"),
+               os.path.join(folder, "ostrivel-daemon"))
+    for tool in ("xray", "tun2socks"):
+        with open(os.path.join(folder, tool), "w") as stand_in:
+            stand_in.write(f'#!/bin/sh\nexec "{os.path.abspath(args.sim)}/bin/{tool}" "$@"\n')
+        os.chmod(os.path.join(folder, tool), 0o755)
     env = dict(os.environ)
     env.pop("AT_SPI_BUS_ADDRESS", None)
-    env.update(PATH=os.path.join(args.sim, "bin") + ":" + env["PATH"], OSTRIVEL_SIM_STATE=os.path.join(root, "sim"),
+    os.makedirs(os.path.join(root, "runtime"), mode=0o700)
+    env.update(OSTRIVEL_SIM_DIR=os.path.abspath(args.sim), XDG_RUNTIME_DIR=os.path.join(root, "runtime"), PATH=os.path.join(os.path.abspath(args.sim), "bin") + ":" + env["PATH"], OSTRIVEL_SIM_STATE=os.path.join(root, "sim"),
                OSTRIVEL_SYSTEM_ROOT=root, XDG_CONFIG_HOME=os.path.join(root, "config"), TMPDIR=os.path.join(root, "tmp"),
                QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    desktop_colour()
     tray = subprocess.Popen(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "160",
                              "--height", "28", "--SetDockType", "true", "--transparent", "true", "--alpha", "0",
                              "--tint", "0xE8ECF2"], env=env)
@@ -191,7 +232,7 @@ def main():
         time.sleep(1)
         Atspi.init()
         menus = Menus()
-        app = subprocess.Popen([args.app], env=env)
+        app = subprocess.Popen([os.path.join(folder, os.path.basename(args.app))], env=env)
         step = "the app on the accessibility bus"
         ours = wait_for("the app on the bus", the_app)
 
@@ -201,8 +242,8 @@ def main():
         wait_for("the home screen", lambda: find(ours, Atspi.Role.PUSH_BUTTON, "Import"), 30)
 
         step = "the item in the tray"
-        icon = wait_for("the tray icon", lambda: tray_icon(ours))
-        print(f"tray_drive: the item sits at {centre(icon)[2].x},{centre(icon)[2].y}")
+        icon = wait_for("the tray icon", lambda: tray_icon(app.pid))
+        print(f"tray_drive: the item sits at {icon.x},{icon.y}")
 
         step = "the menu, disconnected"
         menu = menus.open(icon)
@@ -222,9 +263,7 @@ def main():
         if shown[2] != ("Disconnect", True):
             raise Failed(f"menu {shown}: no Disconnect")
         if args.screenshots:
-            _, _, icon_box = centre(icon)
-            screenshot(os.path.join(args.screenshots, "tray-menu-connected-en.png"),
-                       [icon_box, menu.get_component_iface().get_extents(Atspi.CoordType.SCREEN)])
+            screenshot(os.path.join(args.screenshots, "tray-menu-connected-en.png"), [icon, centre(menu)[2]])
         close_menu()
 
         step = "closing the window hides it"
@@ -254,6 +293,16 @@ def main():
         return 0
     except (Failed, StopIteration, subprocess.TimeoutExpired) as failure:
         print(f"tray_drive: failed at '{step}': {failure}", file=sys.stderr)
+        if app is not None and the_app() is not None:
+            print("tray_drive: what the app shows:", file=sys.stderr)
+            for node in walk(the_app()):
+                print(f"  {node.get_role_name()} '{node.get_name()}'", file=sys.stderr)
+        for log in ("sim/calls.log", "Library/PrivilegedHelperTools/com.ostrivel.daemon/ostrivel-daemon.log"):
+            path = os.path.join(root, log)
+            if os.path.exists(path):
+                print(f"tray_drive: the end of {log}:", file=sys.stderr)
+                with open(path) as lines:
+                    sys.stderr.writelines(lines.readlines()[-15:])
         return 1
     finally:
         if app is not None and app.poll() is None:
