@@ -22,6 +22,7 @@
 
 #include "providers/provider_container.h"
 #include "providers/providers.h"
+#include "providers/service_ready.h"
 #include "screens/app_scope.h"
 #include "screens/app_shell.h"
 #include "screens/gate_services.h"
