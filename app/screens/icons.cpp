@@ -25,6 +25,9 @@ constexpr std::array kIcons{
       Icons::Entry{u"mailOutline", 0xE0E1},  // mail_outline
       Icons::Entry{u"deleteForever", 0xE92B},  // delete_forever
       Icons::Entry{u"errorOutline", 0xE001},  // error_outline
+      Icons::Entry{u"lock", 0xE897},  // lock
+      Icons::Entry{u"sync", 0xE627},  // sync
+      Icons::Entry{u"error", 0xE000},  // error
 };
 
 }  // namespace

@@ -60,6 +60,10 @@ class Icons : public QObject {
   static QString mailOutline() { return glyph(u"mailOutline"); }
   static QString deleteForever() { return glyph(u"deleteForever"); }
   static QString errorOutline() { return glyph(u"errorOutline"); }
+  // The menu bar item's pictures (C++ only).
+  static QString lock() { return glyph(u"lock"); }
+  static QString sync() { return glyph(u"sync"); }
+  static QString error() { return glyph(u"error"); }
 
  private:
   static QString glyph(QStringView name);
