@@ -1,0 +1,23 @@
+#include "doctor/loopback.h"
+
+#include <QCoroSignal>
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+QCoro::Task<std::unique_ptr<QTcpSocket>> openLoopback(quint16 port) {
+  auto socket = std::make_unique<QTcpSocket>();
+  const QDeadlineTimer deadline(2s);
+  socket->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+  // Waiting for the state rather than for "connected" lets a refusal answer at once.
+  while (socket->state() != QAbstractSocket::ConnectedState && socket->state() != QAbstractSocket::UnconnectedState) {
+    const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
+    if (remaining <= 0ms) break;
+    const auto changed = co_await qCoro(socket.get(), &QAbstractSocket::stateChanged, remaining);
+    if (!changed) break;
+  }
+  if (socket->state() != QAbstractSocket::ConnectedState) co_return std::unique_ptr<QTcpSocket>();
+  co_return socket;
+}
