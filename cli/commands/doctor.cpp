@@ -38,6 +38,9 @@ QString describe(const ProcessInfo& p) {
 }
 
 Check filesCheck(const ServiceInstallerConfig& paths, const QString& plist) {
+  if (!QFileInfo::exists(paths.helperToolsDir)) {
+    return {"helper_files", false, paths.helperToolsDir + QStringLiteral(" is missing: the daemon is not installed")};
+  }
   QStringList checked;
   if (QFileInfo::exists(plist)) checked << plist;
   const QDir helper(paths.helperToolsDir);

@@ -20,7 +20,7 @@
 
 namespace {
 
-using cli_test::Run;
+using cli_test::CtlRun;
 using nlohmann::ordered_json;
 
 const QString kLink = QStringLiteral(
@@ -34,7 +34,7 @@ std::vector<std::string> keysOf(const ordered_json& object) {
   return keys;
 }
 
-std::string describe(const Run& run) {
+std::string describe(const CtlRun& run) {
   return "exit " + std::to_string(run.code) + "\nstdout: " + run.out.toStdString() + "\nstderr: " + run.err.toStdString();
 }
 
@@ -46,12 +46,12 @@ class CliEndToEnd : public ::testing::Test {
     bundle = nullptr;
   }
 
-  Run ctl(const QStringList& arguments, const QByteArray& input = {}) const {
+  CtlRun ctl(const QStringList& arguments, const QByteArray& input = {}) const {
     return machine.run(bundle->ctl(), arguments, input);
   }
   ordered_json ctlJson(QStringList arguments, int expectedCode = 0) const {
     arguments.prepend(QStringLiteral("--json"));
-    const Run run = ctl(arguments);
+    const CtlRun run = ctl(arguments);
     EXPECT_EQ(run.code, expectedCode) << describe(run);
     try {
       return run.json();
@@ -61,7 +61,7 @@ class CliEndToEnd : public ::testing::Test {
     }
   }
   void install() const {
-    const Run run = ctl({QStringLiteral("install")});
+    const CtlRun run = ctl({QStringLiteral("install")});
     ASSERT_EQ(run.code, 0) << describe(run);
   }
   // The pid of the daemon the simulated launchd runs.
@@ -90,14 +90,14 @@ TEST_F(CliEndToEnd, WithoutTheDaemonEveryDaemonCommandExitsThree) {
       << status.dump();
 
   // The profile is checked first: nothing is sent when there is nothing to connect with.
-  const Run noProfile = ctl({"connect"});
+  const CtlRun noProfile = ctl({"connect"});
   EXPECT_EQ(noProfile.code, 1) << describe(noProfile);
   EXPECT_EQ(noProfile.err, "ostrivelctl: no profile: import a vless:// link first\n");
 
   ASSERT_EQ(ctl({"import", kLink}).code, 0);
   for (const char* command : {"connect", "disconnect", "watch"}) {
     SCOPED_TRACE(command);
-    const Run run = ctl({QString::fromUtf8(command)});
+    const CtlRun run = ctl({QString::fromUtf8(command)});
     EXPECT_EQ(run.code, 3) << describe(run);
     EXPECT_TRUE(run.err.startsWith("ostrivelctl: the daemon cannot be reached")) << describe(run);
   }
@@ -114,12 +114,12 @@ TEST_F(CliEndToEnd, WithoutTheDaemonEveryDaemonCommandExitsThree) {
 }
 
 TEST_F(CliEndToEnd, BadUsageExitsTwoWithTheReason) {
-  const Run unknown = ctl({"frobnicate"});
+  const CtlRun unknown = ctl({"frobnicate"});
   EXPECT_EQ(unknown.code, 2);
   EXPECT_EQ(unknown.err, "ostrivelctl: unknown command: frobnicate\nTry 'ostrivelctl --help'.\n");
   EXPECT_TRUE(unknown.out.isEmpty());
 
-  const Run json = ctl({"--json", "status", "--fast"});
+  const CtlRun json = ctl({"--json", "status", "--fast"});
   EXPECT_EQ(json.code, 2);
   EXPECT_EQ(json.json(), (ordered_json{{"ok", false}, {"error", "unknown option: --fast"}}));
 
@@ -129,18 +129,18 @@ TEST_F(CliEndToEnd, BadUsageExitsTwoWithTheReason) {
 }
 
 TEST_F(CliEndToEnd, HelpAndVersion) {
-  const Run help = ctl({"--help"});
+  const CtlRun help = ctl({"--help"});
   EXPECT_EQ(help.code, 0);
   for (const char* command : {"status", "connect", "disconnect", "watch", "import", "profile", "forget", "install",
                               "uninstall", "doctor"}) {
     EXPECT_TRUE(help.out.contains(QStringLiteral("\n  ") + QString::fromUtf8(command))) << command;
   }
-  const Run connectHelp = ctl({"connect", "--help"});
+  const CtlRun connectHelp = ctl({"connect", "--help"});
   EXPECT_EQ(connectHelp.code, 0);
   EXPECT_TRUE(connectHelp.out.startsWith("usage: ostrivelctl [--json] connect [--no-wait]\n")) << describe(connectHelp);
 
   // The same version as the app's settings panel shows.
-  const Run version = ctl({"--version"});
+  const CtlRun version = ctl({"--version"});
   EXPECT_EQ(version.code, 0);
   const QRegularExpression number(QStringLiteral("Ostrivel v[0-9.]+"));
   const QString app = number.match(SettingsViewModel::versionText()).captured();
@@ -153,7 +153,7 @@ TEST_F(CliEndToEnd, ImportShowAndForgetTheProfile) {
   EXPECT_EQ(imported["profile"]["server_address"], "192.0.2.10");
 
   // From standard input, with the blanks and line breaks a paste brings.
-  const Run piped = ctl({"import", "-"}, "  " + kLink.toUtf8() + "\n\n");
+  const CtlRun piped = ctl({"import", "-"}, "  " + kLink.toUtf8() + "\n\n");
   EXPECT_EQ(piped.code, 0) << describe(piped);
 
   const ordered_json profile = ctlJson({"profile"});
@@ -171,11 +171,11 @@ TEST_F(CliEndToEnd, ImportShowAndForgetTheProfile) {
                                      {"security", "reality"},
                                      {"type", "tcp"},
                                      {"valid", true}}}}));
-  const Run text = ctl({"profile"});
+  const CtlRun text = ctl({"profile"});
   EXPECT_FALSE(text.out.contains("55f2")) << "the user id is shown only as its first 8 characters";
 
   EXPECT_EQ(ctlJson({"forget"}), (ordered_json{{"ok", true}, {"forgotten", true}}));
-  const Run none = ctl({"profile"});
+  const CtlRun none = ctl({"profile"});
   EXPECT_EQ(none.code, 1);
   EXPECT_EQ(none.err, "ostrivelctl: no profile: import a vless:// link first\n");
   EXPECT_EQ(ctlJson({"forget"}), (ordered_json{{"ok", true}, {"forgotten", false}}));
@@ -192,7 +192,7 @@ TEST_F(CliEndToEnd, ABadLinkIsRefusedAndChangesNothing) {
   };
   for (const auto& [link, message] : cases) {
     SCOPED_TRACE(link.toStdString());
-    const Run run = ctl({"import", "-"}, link);
+    const CtlRun run = ctl({"import", "-"}, link);
     EXPECT_EQ(run.code, 1) << describe(run);
     EXPECT_EQ(run.err, QStringLiteral("ostrivelctl: ") + message + QLatin1Char('\n'));
     EXPECT_EQ(ctlJson({"profile"}), before);
@@ -234,12 +234,12 @@ TEST_F(CliEndToEnd, InstallConnectWatchDisconnectDoctorUninstall) {
   EXPECT_GE(up["connected_seconds"].get<int>(), 1) << up.dump();
 
   // While connected every check holds: xray, started by the daemon, holds the proxy port.
-  const Run doctor = ctl({"doctor"});
+  const CtlRun doctor = ctl({"doctor"});
   EXPECT_EQ(doctor.code, 0) << describe(doctor);
   EXPECT_TRUE(doctor.out.contains(QRegularExpression("ok  +port_10808 +held by xray \\(pid"))) << describe(doctor);
 
   // A second connect is the daemon's refusal, and the tunnel stays up.
-  const Run again = ctl({"connect"});
+  const CtlRun again = ctl({"connect"});
   EXPECT_EQ(again.code, 1);
   EXPECT_EQ(again.err, "ostrivelctl: Exception: already connected\n");
 
@@ -303,7 +303,7 @@ TEST_F(CliEndToEnd, FailuresDuringAConnect) {
 
   // The daemon's bring-up fails: its text, as the app shows it.
   sim.failOn("ifconfig", "198.18.0.1");
-  const Run failed = ctl({"--json", "connect"});
+  const CtlRun failed = ctl({"--json", "connect"});
   EXPECT_EQ(failed.code, 1) << describe(failed);
   EXPECT_TRUE(failed.err.startsWith("ostrivelctl: Exception: set tun ip: ")) << describe(failed);
   EXPECT_EQ(failed.json()["state"], "disconnected");

@@ -15,7 +15,7 @@
 namespace cli_test {
 
 // What one run printed and how it ended.
-struct Run {
+struct CtlRun {
   int code = -1;
   QString out;
   QString err;
@@ -40,7 +40,7 @@ class Bundle {
       throw std::runtime_error("cmake --install failed: " + cmake.readAll().toStdString());
     }
     const QString simBin = qEnvironmentVariable("OSTRIVEL_SIM_DIR") + QStringLiteral("/bin/");
-    for (const QString tool : {QStringLiteral("xray"), QStringLiteral("tun2socks")}) {
+    for (const QString& tool : {QStringLiteral("xray"), QStringLiteral("tun2socks")}) {
       QFile::link(simBin + tool, contents() + QStringLiteral("/Resources/bin/") + tool);
     }
   }
@@ -78,13 +78,13 @@ class Machine {
     process.start(program, arguments);
   }
 
-  Run run(const QString& program, const QStringList& arguments, const QByteArray& input = {},
+  CtlRun run(const QString& program, const QStringList& arguments, const QByteArray& input = {},
           int timeoutMs = 60'000) const {
     QProcess process;
     start(process, program, arguments);
     process.write(input);
     process.closeWriteChannel();
-    Run result;
+    CtlRun result;
     if (!process.waitForFinished(timeoutMs)) {
       process.kill();
       process.waitForFinished();
