@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -55,32 +56,42 @@ pid_t spawn(const std::vector<std::string>& args) {
   return pid;
 }
 
-int waitExit(pid_t pid) {
+// The child's exit status; its CPU time (user and system) goes to `cpuMs`.
+int waitExit(pid_t pid, double* cpuMs = nullptr) {
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) die("a child did not exit normally");
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) die("a child did not exit normally");
+  if (cpuMs) {
+    *cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+             (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  }
   return WEXITSTATUS(status);
 }
 
 struct Figures {
-  double median, p90, min;
+  double median, p90, min, cpu;  // wall times, and the median CPU time of the process
 };
 
 // Wall time of `runs` runs of `args` from the spawn to the reaped exit, after 3 unmeasured ones.
 Figures measure(const std::vector<std::string>& args, int runs, int expectedExit) {
   for (int i = 0; i < 3; ++i) waitExit(spawn(args));
-  std::vector<double> times;
+  std::vector<double> times, cpu;
   for (int i = 0; i < runs; ++i) {
     const double start = nowMs();
-    const int code = waitExit(spawn(args));
+    double cpuMs = 0;
+    const int code = waitExit(spawn(args), &cpuMs);
     times.push_back(nowMs() - start);
+    cpu.push_back(cpuMs);
     if (code != expectedExit) die(args[0] + " exited " + std::to_string(code) + ", not " + std::to_string(expectedExit));
   }
   std::sort(times.begin(), times.end());
-  return {times[times.size() / 2], times[times.size() * 9 / 10], times.front()};
+  std::sort(cpu.begin(), cpu.end());
+  return {times[times.size() / 2], times[times.size() * 9 / 10], times.front(), cpu[cpu.size() / 2]};
 }
 
 void print(const char* what, const Figures& f) {
-  std::printf("  %-40s median %6.1f ms   p90 %6.1f ms   min %6.1f ms\n", what, f.median, f.p90, f.min);
+  std::printf("  %-38s wall: median %6.1f ms  p90 %6.1f ms  min %6.1f ms   CPU: median %5.1f ms\n", what, f.median,
+              f.p90, f.min, f.cpu);
 }
 
 }  // namespace
@@ -122,7 +133,7 @@ int main(int argc, char** argv) {
   const Figures answered = measure({ctl, "status"}, runs, 0);
   print("ostrivelctl status, daemon answering", answered);
   print("true again", measure({"true"}, runs, 0));
-  std::printf("  ostrivelctl status beyond a bare true:   %6.1f ms (target: status <= 30 ms)\n",
+  std::printf("  ostrivelctl status beyond a bare true: %6.1f ms wall (target: status <= 30 ms wall)\n",
               answered.median - bare.median);
 
   kill(daemon, SIGTERM);
