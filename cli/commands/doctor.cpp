@@ -143,8 +143,12 @@ QCoro::Task<ExitCode> runDoctor(Cli& cli, const Invocation&) {
   if (!probe) {
     checks.push_back({"daemon_socket_owner", false, QStringLiteral("nothing accepts connections on 127.0.0.1:23580")});
   } else {
-    const auto owner = ostrivel::socket_owner::peerOwner(static_cast<int>(probe->socketDescriptor()));
-    if (!owner) {
+    const bool answered = co_await answersPing(*probe);
+    const auto owner = answered ? ostrivel::socket_owner::peerOwner(static_cast<int>(probe->socketDescriptor()))
+                                : std::nullopt;
+    if (!answered) {
+      checks.push_back({"daemon_socket_owner", false, QStringLiteral("the program on 127.0.0.1:23580 does not answer a ping")});
+    } else if (!owner) {
       checks.push_back({"daemon_socket_owner", false, QStringLiteral("the owner of the daemon's socket cannot be told")});
     } else if (*owner != 0) {
       checks.push_back({"daemon_socket_owner", false,

@@ -21,3 +21,16 @@ QCoro::Task<std::unique_ptr<QTcpSocket>> openLoopback(quint16 port) {
   if (socket->state() != QAbstractSocket::ConnectedState) co_return std::unique_ptr<QTcpSocket>();
   co_return socket;
 }
+
+QCoro::Task<bool> answersPing(QTcpSocket& socket) {
+  socket.write("{\"type\":\"ping\"}\n");
+  socket.flush();
+  const QDeadlineTimer deadline(2s);
+  while (!socket.canReadLine() && socket.state() == QAbstractSocket::ConnectedState) {
+    const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
+    if (remaining <= 0ms) break;
+    const auto ready = co_await qCoro(&socket, &QIODevice::readyRead, remaining);
+    if (!ready) break;
+  }
+  co_return socket.canReadLine();
+}
