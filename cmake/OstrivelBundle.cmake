@@ -1,8 +1,8 @@
-# ostrivel_bundle(TARGET <app> QML_DIR <dir>)
+# ostrivel_bundle(TARGET <app> QML_DIR <dir> [COMPANIONS <target>...])
 #
 # Lays out the application as the macOS bundle the installer expects:
 #
-#   Ostrivel.app/Contents/MacOS/<app>
+#   Ostrivel.app/Contents/MacOS/<app>, and the companion programs (ostrivelctl) beside it
 #   Ostrivel.app/Contents/Resources/bin/ostrivel-daemon, xray, tun2socks
 #
 # The installer looks for the daemon at Contents/Resources/bin relative to the executable's folder
@@ -18,7 +18,7 @@ set(OSTRIVEL_MACOS_MINIMUM 13.3)
 set(OSTRIVEL_BUNDLE_IDENTIFIER com.ostrivel.app)
 
 function(ostrivel_bundle)
-  cmake_parse_arguments(B "" "TARGET;QML_DIR" "" ${ARGN})
+  cmake_parse_arguments(B "" "TARGET;QML_DIR" "COMPANIONS" ${ARGN})
 
   find_program(OSTRIVEL_XRAY xray DOC "Xray-core, copied into the app bundle beside the daemon")
   find_program(OSTRIVEL_TUN2SOCKS tun2socks DOC "tun2socks, copied into the app bundle beside the daemon")
@@ -38,9 +38,13 @@ function(ostrivel_bundle)
   endforeach()
 
   if(APPLE)
-    ostrivel_macos_bundle(${B_TARGET} "${B_QML_DIR}" "${programs}" "${outside_files}")
+    ostrivel_macos_bundle(${B_TARGET} "${B_QML_DIR}" "${programs}" "${outside_files}" "${B_COMPANIONS}")
   else()
     install(TARGETS ${B_TARGET} RUNTIME DESTINATION Ostrivel.app/Contents/MacOS COMPONENT bundle)
+    # By file: a companion may be defined after the app.
+    foreach(companion ${B_COMPANIONS})
+      install(PROGRAMS $<TARGET_FILE:${companion}> DESTINATION Ostrivel.app/Contents/MacOS COMPONENT bundle)
+    endforeach()
     while(programs)
       list(POP_FRONT programs name path)
       install(PROGRAMS ${path} DESTINATION Ostrivel.app/Contents/Resources/bin RENAME ${name}
@@ -49,7 +53,7 @@ function(ostrivel_bundle)
   endif()
 endfunction()
 
-function(ostrivel_macos_bundle app qml_dir programs outside_files)
+function(ostrivel_macos_bundle app qml_dir programs outside_files companions)
   if(CMAKE_OSX_DEPLOYMENT_TARGET AND CMAKE_OSX_DEPLOYMENT_TARGET VERSION_LESS OSTRIVEL_MACOS_MINIMUM)
     message(FATAL_ERROR "The app needs macOS ${OSTRIVEL_MACOS_MINIMUM} or later: "
                         "configure with -DCMAKE_OSX_DEPLOYMENT_TARGET=${OSTRIVEL_MACOS_MINIMUM}")
@@ -75,9 +79,18 @@ function(ostrivel_macos_bundle app qml_dir programs outside_files)
       COMMAND ${CMAKE_COMMAND} -E copy ${path} ${bundle_bin}/${name}
       COMMAND codesign --force --sign - ${bundle_bin}/${name})
   endwhile()
+  # The companions run from Contents/MacOS on the bundle's own Qt frameworks.
+  set(place_companions)
+  set(companion_executables)
+  foreach(companion ${companions})
+    set(companion_path $<TARGET_BUNDLE_CONTENT_DIR:${app}>/MacOS/$<TARGET_FILE_NAME:${companion}>)
+    list(APPEND place_companions COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${companion}> ${companion_path})
+    list(APPEND companion_executables -executable=${companion_path})
+  endforeach()
   find_program(MACDEPLOYQT_EXECUTABLE macdeployqt HINTS ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS})
   if(MACDEPLOYQT_EXECUTABLE)
-    set(deploy_qt COMMAND ${MACDEPLOYQT_EXECUTABLE} ${bundle} -qmldir=${qml_dir} -always-overwrite)
+    set(deploy_qt COMMAND ${MACDEPLOYQT_EXECUTABLE} ${bundle} -qmldir=${qml_dir} ${companion_executables}
+                  -always-overwrite)
   else()
     message(WARNING "macdeployqt not found: the bundle uses the Qt of this machine and runs only here")
     set(deploy_qt)
@@ -89,11 +102,12 @@ function(ostrivel_macos_bundle app qml_dir programs outside_files)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${bundle_bin}
     ${place_programs}
+    ${place_companions}
     ${deploy_qt}
     COMMAND codesign --force --deep --sign - ${bundle}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${app} ostrivel-daemon ${outside_files}
-    COMMENT "Completing the app bundle: daemon, xray, tun2socks, Qt runtime, ad-hoc signature"
+    DEPENDS ${app} ostrivel-daemon ${companions} ${outside_files}
+    COMMENT "Completing the app bundle: daemon, xray, tun2socks, companions, Qt runtime, ad-hoc signature"
     VERBATIM)
   add_custom_target(${app}_bundle ALL DEPENDS ${stamp})
 

@@ -45,6 +45,8 @@ TEST(BundleLayout, InstallerFindsTheInstalledDaemonFromContentsMacOS) {
   const QString app = contents + QStringLiteral("/MacOS/ostrivel_macos");
   const QString daemon = contents + QStringLiteral("/Resources/bin/ostrivel-daemon");
   EXPECT_TRUE(isExecutableFile(app)) << app.toStdString();
+  const QString ctl = contents + QStringLiteral("/MacOS/ostrivelctl");
+  EXPECT_TRUE(isExecutableFile(ctl)) << ctl.toStdString();
   ASSERT_TRUE(isExecutableFile(daemon)) << daemon.toStdString();
 
   // The file found is the daemon itself: without an argument it prints its usage and exits 0.
