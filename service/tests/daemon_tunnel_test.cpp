@@ -67,7 +67,13 @@ TEST_F(TunnelTest, ConnectAndDisconnectWithTwoClients) {
 
   // The state as a status request reads it, and a refused second connect.
   ASSERT_TRUE(b.send(R"({"type":"status","id":"s"})"));
-  EXPECT_EQ(b.readLine(), R"({"type":"response","id":"s","success":true,"vpn_state":"connected"})");
+  // Whole seconds since "connected", left out while under one; a busy machine may take a second or
+  // two to get here.
+  auto status = nlohmann::json::parse(b.readLine().value_or("{}"));
+  EXPECT_LE(status.value("duration", 0), 2);
+  status.erase("duration");
+  EXPECT_EQ(status,
+            nlohmann::json::parse(R"({"type":"response","id":"s","success":true,"vpn_state":"connected"})"));
   ASSERT_TRUE(b.send(connectRequest("again")));
   EXPECT_EQ(
       b.readLine(),
