@@ -47,7 +47,11 @@ QQuickItem* showing(const QQuickWindow& window, const QString& objectName) {
 }
 
 bool shows(const QQuickItem* item) {
-  if (!item || item->width() <= 0 || item->height() <= 0) return false;
+  if (!item) return false;
+  // A dialog is on screen, and its barrier takes the clicks, from the start of its opening
+  // transition to the end of its closing one, faded or not.
+  if (item->inherits("QQuickPopupItem") && item->parent()) return item->parent()->property("visible").toBool();
+  if (item->width() <= 0 || item->height() <= 0) return false;
   for (const QQuickItem* up = item; up; up = up->parentItem()) {
     if (!up->isVisible() || up->opacity() <= 0) return false;
   }

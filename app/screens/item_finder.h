@@ -14,7 +14,8 @@ namespace items {
 QQuickItem* find(const QQuickWindow& window, const QString& objectName);
 // The first item with this name that shows now (see shows()); null when none does.
 QQuickItem* showing(const QQuickWindow& window, const QString& objectName);
-// Whether the item is on screen: visible and not fully transparent all the way up, with a size.
+// Whether the item is on screen: visible and not fully transparent all the way up, with a size. A
+// dialog's popup item shows while the dialog is visible, transitions included.
 bool shows(const QQuickItem* item);
 
 }  // namespace items
