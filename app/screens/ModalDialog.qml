@@ -17,6 +17,7 @@ Dialog {
     property T.Control opener
     property bool openedByKeyboard: false
 
+    // The focus ring shows inside only when the dialog was opened from the keyboard.
     function openFrom(control: T.Control) {
         opener = control;
         openedByKeyboard = control.visualFocus;
@@ -40,7 +41,7 @@ Dialog {
 
         function onOpened() {
             if (dialog.initialFocus)
-                dialog.initialFocus.forceActiveFocus(Qt.TabFocusReason);
+                dialog.initialFocus.forceActiveFocus(dialog.openedByKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason);
         }
         function onAboutToHide() {
             if (dialog.opener)
