@@ -27,6 +27,7 @@
 #include "screens/app_shell.h"
 #include "screens/arc_painter.h"
 #include "screens/gate_services.h"
+#include "screens/item_finder.h"
 #include "screens/object_names.h"
 #include "services/vpn_service.h"
 
@@ -60,14 +61,6 @@ class FoundServices final : public GateServices {
  private:
   Never m_never;
 };
-
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-  if (root->objectName() == name) return root;
-  for (QQuickItem* child : root->childItems()) {
-    if (QQuickItem* found = findItem(child, name)) return found;
-  }
-  return nullptr;
-}
 
 // Runs the event loop for `time` with nothing of its own to do (QTest::qWait wakes every 10 ms,
 // which would show up as the app's idle CPU).
@@ -128,11 +121,11 @@ int main(int argc, char** argv) {
   if (!shell.start()) return 1;
   QQuickWindow& window = *shell.window();
   QQuickItem* arcsItem = nullptr;
-  if (!QTest::qWaitFor([&] { return (arcsItem = findItem(window.contentItem(), ObjectNames::arcs())); }, 10000)) {
+  if (!QTest::qWaitFor([&] { return (arcsItem = items::find(window, ObjectNames::arcs())); }, 10000)) {
     std::fprintf(stderr, "the home screen never showed\n");
     return 1;
   }
-  QQuickItem* button = findItem(window.contentItem(), ObjectNames::connectionButton());
+  QQuickItem* button = items::find(window, ObjectNames::connectionButton());
   HomeViewModel& home = *scope.home();
   Bench bench(window, home, *qobject_cast<ArcPainter*>(arcsItem));
   VpnService& service = container.read(vpnServiceProvider);

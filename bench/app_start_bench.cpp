@@ -1,6 +1,8 @@
 // The app's start: from process start to the first frame on screen, and RSS after it, with the
-// service gate showing; then the CPU the idle setup view uses. Each run is a fresh process (this
-// program started again with --child) so nothing is warm but the system's file cache.
+// service gate showing; then the CPU the idle setup view uses. Beside it, in the same run and
+// taking turns with it, the same figures for an empty Qt Quick Controls window of the same size
+// and style: the floor the toolkit sets. Each run is a fresh process (this program started again
+// with --child or --empty) so nothing is warm but the system's file cache.
 //   build/bin/app_start_bench offscreen
 //   xvfb-run -a build/bin/app_start_bench xcb
 #include <time.h>
@@ -9,6 +11,8 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,6 +89,59 @@ int child() {
   return 0;
 }
 
+// An empty Controls window, 420 x 680 in the app's style, shown the same way.
+int emptyWindow() {
+  int argc = 1;
+  char name[] = "app_start_bench";
+  char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+  QQuickStyle::setStyle(AppShell::controlsStyle());
+  QQmlApplicationEngine engine;
+  engine.loadData("import QtQuick\nimport QtQuick.Controls\n"
+                  "ApplicationWindow { width: 420; height: 680; visible: true }\n");
+  if (engine.rootObjects().isEmpty()) return 1;
+  auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+  qint64 firstFrame = 0;
+  QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+    if (!firstFrame) firstFrame = monotonicNs();
+  });
+  if (!QTest::qWaitFor([&] { return firstFrame != 0; }, 10000)) return 1;
+  const long rss = rssKib();
+  QTest::qWait(500);
+  const double before = cpuMs();
+  QTest::qWait(2000);
+  std::printf("%lld %ld %.2f\n", static_cast<long long>(firstFrame), rss, cpuMs() - before);
+  return 0;
+}
+
+struct Figures {
+  std::vector<double> firstFrameMs, rssMib, idleCpuMs;
+};
+
+// Starts this program with `mode` once and adds its figures; false when the run failed.
+bool measure(const char* self, const char* platform, const char* mode, Figures& out) {
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLocal8Bit(platform));
+  process.setProcessEnvironment(env);
+  process.setProcessChannelMode(QProcess::SeparateChannels);
+  const qint64 started = monotonicNs();
+  process.start(QString::fromLocal8Bit(self), {QString::fromLatin1(mode)});
+  process.waitForFinished(60000);
+  long long frame = 0;
+  long rss = 0;
+  double idle = 0;
+  if (process.exitCode() != 0 ||
+      std::sscanf(process.readAllStandardOutput().constData(), "%lld %ld %lf", &frame, &rss, &idle) != 3) {
+    std::fprintf(stderr, "%s failed: %s\n", mode, process.readAllStandardError().constData());
+    return false;
+  }
+  out.firstFrameMs.push_back((frame - started) / 1e6);
+  out.rssMib.push_back(rss / 1024.0);
+  out.idleCpuMs.push_back(idle);
+  return true;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -94,35 +151,22 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--child") return child();
+  if (argc == 2 && std::string(argv[1]) == "--empty") return emptyWindow();
   if (argc != 2) {
     std::fprintf(stderr, "usage: app_start_bench <offscreen|xcb>\n");
     return 2;
   }
-  std::vector<double> firstFrameMs, rssMib, idleCpuMs;
+  Figures app, empty;
   for (int run = 0; run < kRuns; ++run) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLocal8Bit(argv[1]));
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    const qint64 started = monotonicNs();
-    process.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--child")});
-    process.waitForFinished(60000);
-    long long frame = 0;
-    long rss = 0;
-    double idle = 0;
-    if (process.exitCode() != 0 ||
-        std::sscanf(process.readAllStandardOutput().constData(), "%lld %ld %lf", &frame, &rss, &idle) != 3) {
-      std::fprintf(stderr, "run %d failed: %s\n", run, process.readAllStandardError().constData());
-      return 1;
-    }
-    firstFrameMs.push_back((frame - started) / 1e6);
-    rssMib.push_back(rss / 1024.0);
-    idleCpuMs.push_back(idle);
+    if (!measure(argv[0], argv[1], "--child", app) || !measure(argv[0], argv[1], "--empty", empty)) return 1;
   }
-  std::printf("platform %s, %d runs (medians)\n", argv[1], kRuns);
-  std::printf("  process start to first frame: %.0f ms (target <= 200)\n", median(firstFrameMs));
-  std::printf("  RSS after the first frame:     %.1f MiB (target <= 70 offscreen)\n", median(rssMib));
-  std::printf("  CPU while the setup view idles for 2 s: %.1f ms\n", median(idleCpuMs));
+  std::printf("platform %s, %d runs each, taking turns (medians)      app   empty window   ratio\n", argv[1], kRuns);
+  const auto row = [](const char* what, double a, double e, const char* unit) {
+    std::printf("  %-44s %7.1f %s %7.1f %s   %.2fx\n", what, a, unit, e, unit, a / e);
+  };
+  row("process start to first frame", median(app.firstFrameMs), median(empty.firstFrameMs), "ms ");
+  row("RSS after the first frame", median(app.rssMib), median(empty.rssMib), "MiB");
+  row("CPU while idle for 2 s", median(app.idleCpuMs), median(empty.idleCpuMs), "ms ");
+  std::printf("  targets: first frame within 1.5x the empty window; RSS <= 70 MiB offscreen\n");
   return 0;
 }

@@ -143,6 +143,24 @@ const std::vector<Language>& table() {
   return languages;
 }
 
+// Texts beyond the fixed table, for names that screen readers speak and later additions: the
+// same languages in the same order, the same fallback. Each row is one key in ja, en, zh.
+struct ExtraRow {
+  QString key, ja, en, zh;
+};
+
+const std::vector<ExtraRow>& extraRows() {
+  static const std::vector<ExtraRow> rows = {
+      {u"actionConnect"_s, u"接続"_s, u"Connect"_s, u"连接"_s},
+      {u"actionDisconnect"_s, u"切断"_s, u"Disconnect"_s, u"断开"_s},
+      {u"actionClose"_s, u"閉じる"_s, u"Close"_s, u"关闭"_s},
+      {u"themeDark"_s, u"ダークモード"_s, u"Dark"_s, u"深色模式"_s},
+      {u"themeLight"_s, u"ライトモード"_s, u"Light"_s, u"浅色模式"_s},
+      {u"busy"_s, u"処理中"_s, u"Busy"_s, u"处理中"_s},
+  };
+  return rows;
+}
+
 using Index = QHash<QString, QHash<QString, QString>>;
 
 const Index& index() {
@@ -157,10 +175,20 @@ const Index& index() {
   return built;
 }
 
-}  // namespace
+const Index& extraIndex() {
+  static const Index built = [] {
+    Index out;
+    for (const ExtraRow& row : extraRows()) {
+      out[u"ja"_s].insert(row.key, row.ja);
+      out[u"en"_s].insert(row.key, row.en);
+      out[u"zh"_s].insert(row.key, row.zh);
+    }
+    return out;
+  }();
+  return built;
+}
 
-QString t(const QString& key, const QString& languageCode) {
-  const Index& languages = index();
+QString lookUp(const Index& languages, const QString& key, const QString& languageCode) {
   if (auto language = languages.constFind(languageCode); language != languages.cend()) {
     if (auto text = language->constFind(key); text != language->cend()) return *text;
   }
@@ -169,10 +197,27 @@ QString t(const QString& key, const QString& languageCode) {
   return key;
 }
 
+}  // namespace
+
+QString t(const QString& key, const QString& languageCode) { return lookUp(index(), key, languageCode); }
+
 const QStringList& l10nKeys() {
   static const QStringList keys = [] {
     QStringList out;
     for (const auto& entry : table().front().texts) out << entry.first;
+    return out;
+  }();
+  return keys;
+}
+
+QString extraText(const QString& key, const QString& languageCode) {
+  return lookUp(extraIndex(), key, languageCode);
+}
+
+const QStringList& extraKeys() {
+  static const QStringList keys = [] {
+    QStringList out;
+    for (const ExtraRow& row : extraRows()) out << row.key;
     return out;
   }();
   return keys;

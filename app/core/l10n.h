@@ -10,3 +10,10 @@ QString t(const QString& key, const QString& languageCode);
 
 // Every key of the table, in table order.
 const QStringList& l10nKeys();
+
+// The texts beyond the table of 38 (the names screen readers speak for controls without a text of
+// their own, and later additions), in the same three languages with the same fallback.
+QString extraText(const QString& key, const QString& languageCode);
+
+// Every key of the extra texts, in table order.
+const QStringList& extraKeys();

@@ -2,55 +2,18 @@
 
 #include <QDir>
 #include <QImage>
-#include <QSet>
 #include <QTest>
+
+#include "screens/item_finder.h"
 
 ScreenDriver::ScreenDriver(QQuickWindow& window, QString screenshotDir)
     : m_window(window), m_screenshotDir(std::move(screenshotDir)) {}
 
-namespace {
-
-// Visible all the way up: an item inside a closed dialog or an inactive page is not on screen.
-bool reallyVisible(const QQuickItem* item) {
-  return item && item->isVisible() && item->opacity() > 0 && item->width() > 0 && item->height() > 0;
-}
-
-// A popup (a dialog) is no item itself; it shows while its `visible` property holds.
-bool onScreen(const QObject* object) {
-  if (const auto* item = qobject_cast<const QQuickItem*>(object)) return reallyVisible(item);
-  return object->property("visible").toBool();
-}
-
-// Items made by a Loader or a delegate hang in the visual tree, not always below their QObject
-// parent, so both trees are walked.
-void collect(QObject* node, const QString& objectName, QList<QObject*>& found, QSet<QObject*>& seen) {
-  if (!node || seen.contains(node)) return;
-  seen.insert(node);
-  if (node->objectName() == objectName) found << node;
-  if (auto* item = qobject_cast<QQuickItem*>(node)) {
-    for (QQuickItem* child : item->childItems()) collect(child, objectName, found, seen);
-  }
-  for (QObject* child : node->children()) collect(child, objectName, found, seen);
-}
-
-}  // namespace
-
-QObject* ScreenDriver::findShowing(const QString& objectName) const {
-  QList<QObject*> found;
-  QSet<QObject*> seen;
-  // Dialogs and popups live on the window's overlay, which is part of its content item too.
-  collect(m_window.contentItem(), objectName, found, seen);
-  for (QObject* object : found) {
-    if (onScreen(object)) return object;
-  }
-  return nullptr;
-}
-
 QQuickItem* ScreenDriver::findVisible(const QString& objectName) const {
-  return qobject_cast<QQuickItem*>(findShowing(objectName));
+  return items::showing(m_window, objectName);
 }
 
-bool ScreenDriver::isShowing(const QString& objectName) const { return findShowing(objectName) != nullptr; }
+bool ScreenDriver::isShowing(const QString& objectName) const { return findVisible(objectName) != nullptr; }
 
 void ScreenDriver::waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
                              const QString& what) {

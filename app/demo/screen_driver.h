@@ -19,12 +19,13 @@ class ScreenDriver {
 
   ScreenDriver(QQuickWindow& window, QString screenshotDir);
 
-  // Waits up to `timeout` for an item or dialog with this objectName to show.
+  // Items are found as items::showing() finds them. Waits up to `timeout` for an item or dialog
+  // with this objectName to show.
   void waitToShow(const QString& objectName, std::chrono::milliseconds timeout);
   // The visible item with this objectName, waiting up to `timeout` for it to show.
   QQuickItem& waitForItem(const QString& objectName, std::chrono::milliseconds timeout);
   // The visible item or dialog with this objectName, or null.
-  QObject* showing(const QString& objectName) const { return findShowing(objectName); }
+  QQuickItem* showing(const QString& objectName) const { return findVisible(objectName); }
   // Whether an item or dialog with this objectName is visible now.
   bool isShowing(const QString& objectName) const;
   // Waits until no visible item has this objectName.
@@ -44,7 +45,6 @@ class ScreenDriver {
   QString screenshot(const QString& name);
 
  private:
-  QObject* findShowing(const QString& objectName) const;
   QQuickItem* findVisible(const QString& objectName) const;
 
   QQuickWindow& m_window;

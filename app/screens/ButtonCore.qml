@@ -59,6 +59,6 @@ Item {
         anchors.centerIn: parent
         text: Icons.powerSettingsNew
         size: 40
-        color: "white"
+        color: Theme.colors.onPrimary
     }
 }

@@ -3,7 +3,8 @@ import Ostrivel
 
 // The round connection button, 160 square, its layers bottom first: the pulse ring (connected),
 // the turning arcs (connecting, disconnecting), the ring and the core with the power icon. Only
-// the first two change on an animation tick, each through its own controller.
+// the first two change on an animation tick, each through its own controller. It is pressed by
+// mouse, Space, Return or a screen reader, which hears what a press would do.
 Item {
     id: button
 
@@ -13,10 +14,15 @@ Item {
     objectName: Names.connectionButton
     implicitWidth: 160
     implicitHeight: 160
+    activeFocusOnTab: true
     Accessible.role: Accessible.Button
-    Accessible.name: model.statusText
+    Accessible.name: model.buttonName
     Accessible.description: model.hintText
+    Accessible.focusable: true
     Accessible.onPressAction: model.toggleConnection()
+    Keys.onSpacePressed: model.toggleConnection()
+    Keys.onReturnPressed: model.toggleConnection()
+    Keys.onEnterPressed: model.toggleConnection()
 
     Rectangle {
         objectName: Names.pulseRing
@@ -51,6 +57,16 @@ Item {
     ButtonCore {
         anchors.centerIn: parent
         tint: button.tint
+    }
+    Rectangle {
+        anchors.centerIn: parent
+        width: 114
+        height: 114
+        radius: 57
+        visible: button.activeFocus
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.colors.focusRing
     }
     MouseArea {
         anchors.centerIn: parent

@@ -19,7 +19,7 @@ Item {
         id: row
 
         anchors.fill: parent
-        anchors.leftMargin: 24
+        anchors.leftMargin: 20
         anchors.rightMargin: 12
         anchors.topMargin: 16
         spacing: 10
@@ -39,7 +39,7 @@ Item {
         }
         IconButton {
             objectName: header.closeObjectName
-            name: "Close"
+            name: Strings.actionClose
             glyph: Icons.close
             size: 20
             color: Theme.colors.mutedText

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Ostrivel
 
 // The last connection error: warning icon, the message as it came (wrapping), and a close mark.
+// Screen readers read it out as an alert as soon as it shows.
 Rectangle {
     id: banner
 
@@ -14,9 +15,13 @@ Rectangle {
     objectName: Names.errorBanner
     implicitHeight: row.implicitHeight + 24
     radius: 12
-    color: "#FEF2F2"
-    border.width: 1
-    border.color: "#FECACA"
+    color: Theme.colors.errorBoxBackground
+    border.width: Theme.borderWidth
+    border.color: Theme.colors.errorBoxBorder
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: text
+    onVisibleChanged: if (visible) Announcer.alert(banner)
+    onTextChanged: if (visible) Announcer.alert(banner)
 
     RowLayout {
         id: row
@@ -29,7 +34,7 @@ Rectangle {
             Layout.alignment: Qt.AlignTop
             text: Icons.warning
             size: 16
-            color: "#DC2626"
+            color: Theme.colors.errorText
         }
         Label {
             id: message
@@ -37,15 +42,16 @@ Rectangle {
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             font.pixelSize: 12
-            color: "#DC2626"
+            color: Theme.colors.errorText
+            Accessible.ignored: true
         }
         IconButton {
             objectName: Names.errorClose
             Layout.alignment: Qt.AlignTop
-            name: "Close"
+            name: Strings.actionClose
             glyph: Icons.close
             size: 16
-            color: "#DC2626"
+            color: Theme.colors.errorText
             implicitWidth: 24
             implicitHeight: 24
             padding: 0

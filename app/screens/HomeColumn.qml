@@ -9,6 +9,8 @@ ColumnLayout {
     id: column
 
     required property HomeViewModel model
+    readonly property alias importButton: importButton
+    readonly property alias settingsButton: settingsButton
 
     signal importClicked
     signal settingsClicked
@@ -48,15 +50,14 @@ ColumnLayout {
         font.weight: Font.Bold
         color: column.model.statusTextInStatusColor ? column.model.statusColor : Theme.colors.onSurface
     }
-    Label {
+    StyledLabel {
         objectName: Names.hintText
         Layout.fillWidth: true
         Layout.topMargin: 6
         text: column.model.hintText
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
-        font.pixelSize: Theme.text.bodySmall.size
-        color: Theme.text.bodySmall.color
+        textStyle: Theme.text.bodySmall
     }
     ErrorBanner {
         Layout.fillWidth: true
@@ -83,6 +84,8 @@ ColumnLayout {
         spacing: 12
 
         IconOutlinedButton {
+            id: importButton
+
             objectName: Names.importButton
             Layout.fillWidth: true
             Layout.preferredWidth: 1
@@ -91,6 +94,8 @@ ColumnLayout {
             onClicked: column.importClicked()
         }
         IconOutlinedButton {
+            id: settingsButton
+
             objectName: Names.settingsButton
             Layout.fillWidth: true
             Layout.preferredWidth: 1

@@ -39,8 +39,8 @@ Item {
             y: 24
             width: Math.min(flick.width - 48, 400)
             model: screen.model
-            onImportClicked: importDialog.open()
-            onSettingsClicked: settingsPanel.open()
+            onImportClicked: importDialog.openFrom(importButton)
+            onSettingsClicked: settingsPanel.openFrom(settingsButton)
         }
     }
     ImportDialog {

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Ostrivel
 
 // A button that shows only an icon. `name` is what screen readers announce, since there is no
-// text to read.
+// text to read; Space and Return press it.
 ToolButton {
     id: button
 
@@ -14,6 +14,8 @@ ToolButton {
 
     Accessible.name: name
     Accessible.onPressAction: if (enabled) clicked()
+    Keys.onReturnPressed: if (enabled) clicked()
+    Keys.onEnterPressed: if (enabled) clicked()
 
     contentItem: Icon {
         text: button.glyph
@@ -21,5 +23,11 @@ ToolButton {
         color: button.color
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
+    }
+
+    FocusRing {
+        anchors.margins: 0
+        visible: button.visualFocus
+        ringRadius: Math.min(button.width, button.height) / 2 - 3
     }
 }

@@ -14,6 +14,7 @@ ModalDialog {
     title: Strings.importTitle
     glyph: Icons.download
     closeObjectName: Names.importClose
+    initialFocus: linkField.field
     // From the first frame of the opening to the first of the closing: a close asked for during
     // either transition must reach the opening on screen.
     onAboutToShow: model.opened()
@@ -30,14 +31,15 @@ ModalDialog {
         anchors.fill: parent
         spacing: 12
 
-        Label {
+        StyledLabel {
             Layout.fillWidth: true
             text: Strings.pasteLink
             wrapMode: Text.Wrap
-            font.pixelSize: Theme.text.bodySmall.size
-            color: Theme.text.bodySmall.color
+            textStyle: Theme.text.bodySmall
         }
         LinkField {
+            id: linkField
+
             Layout.fillWidth: true
             model: dialog.model
         }

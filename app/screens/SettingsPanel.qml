@@ -15,6 +15,7 @@ ModalDialog {
     glyph: Icons.settings
     closeObjectName: Names.settingsClose
     maxContentWidth: 380
+    initialFocus: panel.model.showDelete ? deleteEntry : websiteEntry
     // From the first frame of the opening to the first of the closing: a close asked for during
     // either transition must reach the opening on screen.
     onAboutToShow: model.opened()
@@ -33,15 +34,19 @@ ModalDialog {
 
         Divider {}
         SettingsEntry {
+            id: deleteEntry
+
             objectName: Names.deleteEntry
             visible: panel.model.showDelete
             glyph: Icons.deleteOutline
             text: Strings.deleteProfile
-            tint: "#DC2626"
+            tint: Theme.colors.errorText
             onClicked: panel.model.deleteProfile()
         }
         Divider { visible: panel.model.showDelete }
         SettingsEntry {
+            id: websiteEntry
+
             objectName: Names.websiteEntry
             glyph: Icons.publicGlobe
             text: Strings.website

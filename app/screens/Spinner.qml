@@ -12,7 +12,7 @@ Item {
     implicitWidth: 36
     implicitHeight: 36
     Accessible.role: Accessible.Animation
-    Accessible.name: "Busy"
+    Accessible.name: Strings.busy
 
     Shape {
         anchors.fill: parent

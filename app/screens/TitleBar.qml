@@ -27,7 +27,7 @@ Rectangle {
         IconButton {
             objectName: Names.themeSwitch
             anchors.verticalCenter: parent.verticalCenter
-            name: bar.model.themeSwitchTooltip
+            name: bar.model.themeSwitchName
             glyph: bar.model.themeSwitchShowsSun ? Icons.lightMode : Icons.darkMode
             size: 16
             color: Theme.colors.mutedText
@@ -39,7 +39,9 @@ Rectangle {
             onClicked: bar.model.toggleTheme()
         }
         Repeater {
-            model: [["JP", "ja", Names.langJa], ["EN", "en", Names.langEn], ["ZH", "zh", Names.langZh]]
+            // Label, code, objectName, and the language's own name for screen readers.
+            model: [["JP", "ja", Names.langJa, "日本語"], ["EN", "en", Names.langEn, "English"],
+                ["ZH", "zh", Names.langZh, "中文"]]
 
             LangButton {
                 required property var modelData
@@ -47,6 +49,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 objectName: modelData[2]
                 text: modelData[0]
+                languageName: modelData[3]
                 selected: bar.model.languageCode === modelData[1]
                 onClicked: bar.model.setLocale(modelData[1])
             }

@@ -46,6 +46,10 @@ AppScope& AppScope::current() {
 
 AppScope* AppScope::create(QQmlEngine*, QJSEngine*) { return keptByCpp(&current()); }
 
+Theme* Theme::create(QQmlEngine*, QJSEngine*) { return AppScope::current().theme(); }
+
+Strings* Strings::create(QQmlEngine*, QJSEngine*) { return AppScope::current().strings(); }
+
 Theme* AppScope::theme() {
   if (!m_theme) m_theme = std::make_unique<Theme>(m_container.read(themeModeProvider));
   return keptByCpp(m_theme.get());

@@ -1,10 +1,7 @@
 #include "screens/app_strings.h"
 
-#include <QFontDatabase>
-
 #include "core/l10n.h"
 #include "providers/locale_notifier.h"
-#include "screens/app_scope.h"
 #include "screens/fonts.h"
 
 Strings::Strings(LocaleNotifier& locale, QObject* parent) : QObject(parent), m_locale(locale) {
@@ -12,13 +9,12 @@ Strings::Strings(LocaleNotifier& locale, QObject* parent) : QObject(parent), m_l
   refill();
 }
 
-Strings* Strings::create(QQmlEngine*, QJSEngine*) { return AppScope::current().strings(); }
-
-QString Strings::fontFamily() const { return fonts::familyFor(m_languageCode); }
+QFont Strings::font() const { return fonts::fontFor(m_languageCode); }
 
 void Strings::refill() {
   m_languageCode = m_locale.languageCode();
   m_texts.clear();
   for (const QString& key : l10nKeys()) m_texts.insert(key, t(key, m_languageCode));
+  for (const QString& key : extraKeys()) m_texts.insert(key, extraText(key, m_languageCode));
   emit changed();
 }

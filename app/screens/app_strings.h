@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -7,15 +8,15 @@
 
 class LocaleNotifier;
 
-// The app's texts in the current language, one property per key of the text table, so a binding
-// updates by itself when the language changes and qmllint flags a mistyped key. Also the font
-// family that draws the language best.
+// The app's texts in the current language, one property per key of the text table and of the
+// extra texts, so a binding updates by itself when the language changes and qmllint flags a
+// mistyped key. Also the font that draws the language: the UI face, then the language's CJK face.
 class Strings : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_SINGLETON
   Q_PROPERTY(QString languageCode READ languageCode NOTIFY changed)
-  Q_PROPERTY(QString fontFamily READ fontFamily NOTIFY changed)
+  Q_PROPERTY(QFont font READ font NOTIFY changed)
   Q_PROPERTY(QString appTitle READ appTitle NOTIFY changed)
   Q_PROPERTY(QString connected READ connected NOTIFY changed)
   Q_PROPERTY(QString connecting READ connecting NOTIFY changed)
@@ -54,14 +55,21 @@ class Strings : public QObject {
   Q_PROPERTY(QString feature2Desc READ feature2Desc NOTIFY changed)
   Q_PROPERTY(QString feature3 READ feature3 NOTIFY changed)
   Q_PROPERTY(QString feature3Desc READ feature3Desc NOTIFY changed)
+  // The extra texts
+  Q_PROPERTY(QString actionConnect READ actionConnect NOTIFY changed)
+  Q_PROPERTY(QString actionDisconnect READ actionDisconnect NOTIFY changed)
+  Q_PROPERTY(QString actionClose READ actionClose NOTIFY changed)
+  Q_PROPERTY(QString themeDark READ themeDark NOTIFY changed)
+  Q_PROPERTY(QString themeLight READ themeLight NOTIFY changed)
+  Q_PROPERTY(QString busy READ busy NOTIFY changed)
 
  public:
   explicit Strings(LocaleNotifier& locale, QObject* parent = nullptr);
-  // The app scope's instance (C++ ownership).
+  // The app scope's instance (C++ ownership); defined beside the scope.
   static Strings* create(QQmlEngine*, QJSEngine*);
 
   QString languageCode() const { return m_languageCode; }
-  QString fontFamily() const;
+  QFont font() const;
   QString appTitle() const { return text(u"appTitle"); }
   QString connected() const { return text(u"connected"); }
   QString connecting() const { return text(u"connecting"); }
@@ -100,6 +108,12 @@ class Strings : public QObject {
   QString feature2Desc() const { return text(u"feature2Desc"); }
   QString feature3() const { return text(u"feature3"); }
   QString feature3Desc() const { return text(u"feature3Desc"); }
+  QString actionConnect() const { return text(u"actionConnect"); }
+  QString actionDisconnect() const { return text(u"actionDisconnect"); }
+  QString actionClose() const { return text(u"actionClose"); }
+  QString themeDark() const { return text(u"themeDark"); }
+  QString themeLight() const { return text(u"themeLight"); }
+  QString busy() const { return text(u"busy"); }
 
  signals:
   void changed();

@@ -30,11 +30,16 @@ QString loadIconFont() {
 
 QString iconFamily() { return g_iconFamily; }
 
-QString familyFor(const QString& languageCode) {
-  if (languageCode == QLatin1String("en")) return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-  if (languageCode == QLatin1String("zh")) return QString::fromLatin1(kChineseFamily);
-  // Every other code shows the Japanese texts.
-  return QString::fromLatin1(kJapaneseFamily);
+QStringList familiesFor(const QString& languageCode) {
+  const QString ui = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+  const char* cjk = languageCode == QLatin1String("zh") ? kChineseFamily : kJapaneseFamily;
+  return {ui, QString::fromLatin1(cjk)};
+}
+
+QFont fontFor(const QString& languageCode) {
+  QFont font;
+  font.setFamilies(familiesFor(languageCode));
+  return font;
 }
 
 }  // namespace fonts

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
+#include <QStringList>
 
 namespace fonts {
 
@@ -10,8 +12,12 @@ QString loadIconFont();
 // The family that the last loadIconFont() registered.
 QString iconFamily();
 
-// The face for the texts shown for `languageCode`: English in the platform's UI font, Chinese in a
-// Simplified Chinese face, everything else (which shows the Japanese texts) in a Japanese one.
-QString familyFor(const QString& languageCode);
+// The faces for the texts shown for `languageCode`, in the order they are tried for each
+// character: the platform's UI face first, so Latin letters and digits keep one shape in every
+// language, then the CJK face of the language (Simplified Chinese for "zh", Japanese for every
+// other code, since those show the Japanese texts).
+QStringList familiesFor(const QString& languageCode);
+// A font that names only those faces, so every other attribute still comes from the style.
+QFont fontFor(const QString& languageCode);
 
 }  // namespace fonts

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/l10n.h"
+#include "core/theme/app_theme.h"
 #include "providers/connection_notifier.h"
 #include "providers/locale_notifier.h"
 #include "providers/profile_notifier.h"
@@ -20,14 +21,16 @@ HomeViewModel::HomeViewModel(ConnectionNotifier& connection, ProfileNotifier& pr
 }
 
 QColor HomeViewModel::statusColorFor(VpnStatus status, bool validProfile) {
+  // The status colours are the same in both themes.
+  const ThemeColors& colors = AppTheme::light().colors;
   switch (status) {
     case VpnStatus::disconnected:
-      return validProfile ? QColor(0x7C3AED) : QColor(0x8896AB);
+      return validProfile ? colors.statusReady : colors.statusNoProfile;
     case VpnStatus::connecting:
     case VpnStatus::disconnecting:
-      return QColor(0xFF9800);
+      return colors.statusBusy;
     case VpnStatus::connected:
-      return QColor(0x00C853);
+      return colors.statusConnected;
   }
   return {};
 }
@@ -46,9 +49,25 @@ QString HomeViewModel::statusKeyFor(VpnStatus status) {
   return {};
 }
 
+namespace {
+
+bool pressDisconnects(VpnStatus status) {
+  return status == VpnStatus::connected || status == VpnStatus::connecting;
+}
+
+}  // namespace
+
+bool HomeViewModel::pressableFor(VpnStatus status, bool validProfile) {
+  return pressDisconnects(status) || validProfile;
+}
+
 QString HomeViewModel::hintKeyFor(VpnStatus status, bool validProfile) {
-  if (status == VpnStatus::connected) return QStringLiteral("tapDisconnect");
+  if (pressDisconnects(status)) return QStringLiteral("tapDisconnect");
   return validProfile ? QStringLiteral("tapConnect") : QStringLiteral("noProfile");
+}
+
+QString HomeViewModel::buttonNameKeyFor(VpnStatus status) {
+  return pressDisconnects(status) ? QStringLiteral("actionDisconnect") : QStringLiteral("actionConnect");
 }
 
 QString HomeViewModel::formatDuration(qint64 seconds) {
@@ -63,6 +82,8 @@ bool HomeViewModel::hasValidProfile() const { return m_profile.hasValidProfile()
 QString HomeViewModel::statusText() const { return t(statusKey(), languageCode()); }
 
 QString HomeViewModel::hintText() const { return t(hintKey(), languageCode()); }
+
+QString HomeViewModel::buttonName() const { return extraText(buttonNameKeyFor(status()), languageCode()); }
 
 QString HomeViewModel::errorMessage() const { return m_connection.errorMessage(); }
 
@@ -82,8 +103,12 @@ QString HomeViewModel::themeSwitchTooltip() const {
   return m_themeMode.isDark() ? QStringLiteral("Light") : QStringLiteral("Dark");
 }
 
+QString HomeViewModel::themeSwitchName() const {
+  return extraText(m_themeMode.isDark() ? QStringLiteral("themeLight") : QStringLiteral("themeDark"), languageCode());
+}
+
 void HomeViewModel::toggleConnection() {
-  // The button ignores presses without a valid profile, in every status.
+  // Without a valid profile only a disconnect can be pressed.
   if (!pressable()) return;
   runDetached(m_connection.toggleConnection(), QStringLiteral("Toggling the connection"));
 }

@@ -31,6 +31,8 @@ class HomeViewModel : public QObject {
   Q_PROPERTY(QString hintText READ hintText NOTIFY changed)
   // Whether the connection button reacts to a press and shows the pointing hand.
   Q_PROPERTY(bool pressable READ pressable NOTIFY changed)
+  // What screen readers call the connection button: what a press would do.
+  Q_PROPERTY(QString buttonName READ buttonName NOTIFY changed)
   Q_PROPERTY(bool showPulse READ showPulse NOTIFY changed)
   Q_PROPERTY(bool showArcs READ showArcs NOTIFY changed)
   Q_PROPERTY(bool showError READ showError NOTIFY changed)
@@ -45,6 +47,8 @@ class HomeViewModel : public QObject {
   // The theme switch: a sun with "Light" while dark, a moon with "Dark" while light.
   Q_PROPERTY(bool themeSwitchShowsSun READ themeSwitchShowsSun NOTIFY changed)
   Q_PROPERTY(QString themeSwitchTooltip READ themeSwitchTooltip NOTIFY changed)
+  // The switch's name for screen readers, in the current language.
+  Q_PROPERTY(QString themeSwitchName READ themeSwitchName NOTIFY changed)
   Q_PROPERTY(AnimationController* rotation READ rotation CONSTANT)
   Q_PROPERTY(AnimationController* pulse READ pulse CONSTANT)
 
@@ -59,7 +63,11 @@ class HomeViewModel : public QObject {
   // The decisions, as plain functions of what the screen watches.
   static QColor statusColorFor(VpnStatus status, bool validProfile);
   static QString statusKeyFor(VpnStatus status);
+  // While connecting or connected a press disconnects, which needs no profile; otherwise it
+  // connects, which needs a valid one. The hint and the button's name say what a press does.
+  static bool pressableFor(VpnStatus status, bool validProfile);
   static QString hintKeyFor(VpnStatus status, bool validProfile);
+  static QString buttonNameKeyFor(VpnStatus status);
   // H:M:S, each part at least two digits; hours do not wrap at 24.
   static QString formatDuration(qint64 seconds);
 
@@ -71,7 +79,8 @@ class HomeViewModel : public QObject {
   QString statusText() const;
   QString hintKey() const { return hintKeyFor(status(), hasValidProfile()); }
   QString hintText() const;
-  bool pressable() const { return hasValidProfile(); }
+  bool pressable() const { return pressableFor(status(), hasValidProfile()); }
+  QString buttonName() const;
   bool showPulse() const { return status() == VpnStatus::connected; }
   bool showArcs() const { return status() == VpnStatus::connecting || status() == VpnStatus::disconnecting; }
   bool showError() const { return !errorMessage().isEmpty(); }
@@ -85,6 +94,7 @@ class HomeViewModel : public QObject {
   QString languageCode() const;
   bool themeSwitchShowsSun() const;
   QString themeSwitchTooltip() const;
+  QString themeSwitchName() const;
   AnimationController* rotation() { return &m_rotation; }
   AnimationController* pulse() { return &m_pulse; }
 

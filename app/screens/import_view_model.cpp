@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "core/l10n.h"
+#include "core/theme/app_theme.h"
 #include "providers/locale_notifier.h"
 #include "providers/profile_notifier.h"
 #include "services/detached_task.h"
@@ -15,6 +16,12 @@ ImportViewModel::ImportViewModel(ProfileNotifier& profile, LocaleNotifier& local
       m_locale(locale),
       m_clipboard(std::move(clipboard)),
       m_closeDelay(closeDelay) {}
+
+QColor ImportViewModel::messageColor() const {
+  // The message colours are the same in both themes.
+  const ThemeColors& colors = AppTheme::light().colors;
+  return m_isSuccess ? colors.messageSuccess : colors.messageError;
+}
 
 void ImportViewModel::setText(const QString& text) {
   if (text == m_text) return;

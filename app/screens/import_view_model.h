@@ -44,7 +44,7 @@ class ImportViewModel : public QObject {
   bool hasMessage() const { return m_message.has_value(); }
   QString message() const { return m_message.value_or(QString()); }
   bool isSuccess() const { return m_isSuccess; }
-  QColor messageColor() const { return m_isSuccess ? QColor(0x10B981) : QColor(0xDC2626); }
+  QColor messageColor() const;
   bool isOpen() const { return m_open; }
 
   // Each opening starts with an empty field and no message.

@@ -48,6 +48,9 @@ class ObjectNames : public QObject {
   Q_PROPERTY(QString uninstallEntry READ uninstallEntry CONSTANT)
   Q_PROPERTY(QString versionText READ versionText CONSTANT)
   Q_PROPERTY(QString settingsClose READ settingsClose CONSTANT)
+  Q_PROPERTY(QString setupDescription READ setupDescription CONSTANT)
+  Q_PROPERTY(QString importHint READ importHint CONSTANT)
+  Q_PROPERTY(QString buttonLabel READ buttonLabel CONSTANT)
 
  public:
   using QObject::QObject;
@@ -110,4 +113,10 @@ class ObjectNames : public QObject {
   static QString uninstallEntry() { return QStringLiteral("uninstallEntry"); }
   static QString versionText() { return QStringLiteral("versionText"); }
   static QString settingsClose() { return QStringLiteral("settingsClose"); }
+  // the setup view's description
+  static QString setupDescription() { return QStringLiteral("setupDescription"); }
+  // the link field's hint, drawn while the field is empty
+  static QString importHint() { return QStringLiteral("importHint"); }
+  // the label inside a button with an icon
+  static QString buttonLabel() { return QStringLiteral("buttonLabel"); }
 };

@@ -1,7 +1,6 @@
 #include "screens/theme.h"
 
 #include "providers/theme_mode_notifier.h"
-#include "screens/app_scope.h"
 
 namespace {
 
@@ -20,8 +19,6 @@ Theme::Theme(ThemeModeNotifier& mode, QObject* parent)
           [this](const QVariant& value) { step(value.toReal()); });
   connect(&m_mode, &ThemeModeNotifier::stateChanged, this, &Theme::follow);
 }
-
-Theme* Theme::create(QQmlEngine*, QJSEngine*) { return AppScope::current().theme(); }
 
 void Theme::follow() {
   const AppTheme& target = themeFor(m_mode);

@@ -32,7 +32,7 @@ class Theme : public QObject {
   static constexpr int kModeChangeMs = 200;
 
   explicit Theme(ThemeModeNotifier& mode, QObject* parent = nullptr);
-  // The app scope's instance (C++ ownership).
+  // The app scope's instance (C++ ownership); defined beside the scope.
   static Theme* create(QQmlEngine*, QJSEngine*);
 
   static int cardRadius() { return 16; }

@@ -1,5 +1,6 @@
-// Draws one named scene of the real app and saves the window as a PNG:
-//   ostrivel_screenshots <scene> <light|dark> <file.png>
+// Draws one named scene of the real app and saves the window as a PNG, at the window's first size
+// or at a given one:
+//   ostrivel_screenshots <scene> <light|dark> <file.png> [<width>x<height>]
 // Run under Xvfb with the simulated macOS tools first on PATH (scripts/screenshots does both).
 // A scene is a stored language and a way to drive the gate; add one to `scenes()` to get a new
 // picture.
@@ -19,6 +20,7 @@
 #include "screens/app_scope.h"
 #include "screens/app_shell.h"
 #include "screens/gate_services.h"
+#include "screens/item_finder.h"
 #include "screens/object_names.h"
 #include "services/service_installer.h"
 #include "services/service_ipc.h"
@@ -170,26 +172,12 @@ const std::map<QString, Scene>& dialogScenes() {
 
 // Opens the named dialog of the home screen as its button would, and waits until its opening
 // transition (which scales and fades it in) has ended, so the picture shows it at its full size.
-// The dialogs are declared in the home screen, which the gate's loader makes; the loader does not
-// own what it loads, so the search starts at the home screen's item.
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-  if (root->objectName() == name) return root;
-  for (QQuickItem* child : root->childItems()) {
-    if (QQuickItem* found = findItem(child, name)) return found;
-  }
-  return nullptr;
-}
-
 bool openDialog(QQuickWindow& window, const QString& name) {
-  QObject* dialog = nullptr;
-  const auto find = [&] {
-    QQuickItem* home = findItem(window.contentItem(), ObjectNames::homeScreen());
-    dialog = home ? home->findChild<QObject*>(name) : nullptr;
-    return dialog != nullptr;
-  };
-  if (!QTest::qWaitFor(find, 10000)) return false;
-  QMetaObject::invokeMethod(dialog, "open");
-  return QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }, 10000);
+  QQuickItem* dialog = nullptr;
+  if (!QTest::qWaitFor([&] { return (dialog = items::find(window, name)) != nullptr; }, 10000)) return false;
+  QObject* popup = dialog->parent();
+  QMetaObject::invokeMethod(popup, "open");
+  return QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 10000);
 }
 
 const Scene* findScene(const QString& name) {
@@ -208,8 +196,9 @@ int main(int argc, char** argv) {
   QCoreApplication::setOrganizationName(QStringLiteral("Ostrivel"));
   QCoreApplication::setApplicationName(QStringLiteral("Ostrivel"));
   const QStringList args = app.arguments();
-  if (args.size() != 4 || !findScene(args[1])) {
-    qCritical("usage: ostrivel_screenshots <scene> <light|dark> <file.png>");
+  const QStringList size = args.size() == 5 ? args[4].split(QLatin1Char('x')) : QStringList();
+  if ((args.size() != 4 && size.size() != 2) || !findScene(args[1])) {
+    qCritical("usage: ostrivel_screenshots <scene> <light|dark> <file.png> [<width>x<height>]");
     return 2;
   }
   const Scene& scene = *findScene(args[1]);
@@ -235,6 +224,7 @@ int main(int argc, char** argv) {
   if (scene.home) container.read(serviceReadyProvider).setReady(true);
   AppShell shell(&plainFrame);
   if (!shell.start()) return 1;
+  if (size.size() == 2) shell.window()->resize(size[0].toInt(), size[1].toInt());
   if (scene.home) {
     QTest::qWait(300);
     scene.home(container, scope);

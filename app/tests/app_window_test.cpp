@@ -18,6 +18,7 @@
 #include "screens/app_scope.h"
 #include "screens/app_shell.h"
 #include "screens/gate_services.h"
+#include "screens/item_finder.h"
 #include "screens/object_names.h"
 #include "services/service_installer.h"
 #include "services/service_ipc.h"
@@ -53,6 +54,8 @@ class AppWindowTest : public testing::Test {
             .probePause = 200ms};
   }
 
+  QQuickItem* item(const QString& name) const { return items::find(*shell->window(), name); }
+  bool shows(const QString& name) const { return items::showing(*shell->window(), name) != nullptr; }
   // Walks the visual tree, which is what the window shows.
   static void collect(QQuickItem* parent, std::vector<QQuickItem*>& out) {
     for (QQuickItem* child : parent->childItems()) {
@@ -60,25 +63,12 @@ class AppWindowTest : public testing::Test {
       collect(child, out);
     }
   }
-  static std::vector<QQuickItem*> descendants(QQuickItem* parent) {
-    std::vector<QQuickItem*> out;
-    collect(parent, out);
-    return out;
-  }
-  QQuickItem* item(const QString& name) const {
-    for (QQuickItem* found : descendants(shell->window()->contentItem())) {
-      if (found->objectName() == name) return found;
-    }
-    return nullptr;
-  }
-  bool shows(const QString& name) const {
-    QQuickItem* found = item(name);
-    return found && found->isVisible();
-  }
   // The texts of the visible labels under `parent`.
   QStringList texts(QQuickItem* parent) const {
     QStringList out;
-    for (QQuickItem* child : descendants(parent)) {
+    std::vector<QQuickItem*> all;
+    collect(parent, all);
+    for (QQuickItem* child : all) {
       const QVariant text = child->property("text");
       if (child->isVisible() && text.isValid() && !text.toString().isEmpty()) out << text.toString();
     }

@@ -18,6 +18,7 @@
 #include "screens/app_scope.h"
 #include "screens/app_shell.h"
 #include "screens/gate_services.h"
+#include "screens/item_finder.h"
 #include "screens/object_names.h"
 #include "services/service_installer.h"
 #include "services/service_ipc.h"
@@ -37,13 +38,6 @@ const QString kLink = QStringLiteral(
 
 void plainFrame(QWindow&) {}
 
-void collect(QQuickItem* parent, std::vector<QQuickItem*>& out) {
-  for (QQuickItem* child : parent->childItems()) {
-    out.push_back(child);
-    collect(child, out);
-  }
-}
-
 class HomeEndToEnd : public testing::Test {
  protected:
   HomeEndToEnd() {
@@ -56,26 +50,8 @@ class HomeEndToEnd : public testing::Test {
 
   QString appDir() const { return root.filePath(QStringLiteral("app")); }
   QQuickWindow* window() const { return shell->window(); }
-  // Items of the window and of its open dialogs (which live in the window's overlay).
-  QQuickItem* item(const QString& name) const {
-    std::vector<QQuickItem*> all;
-    collect(window()->contentItem(), all);
-    for (QQuickItem* found : all) {
-      if (found->objectName() == name) return found;
-      // A dialog is a popup: its item in the window's overlay belongs to the named dialog.
-      if (found->inherits("QQuickPopupItem") && found->parent() && found->parent()->objectName() == name)
-        return found;
-    }
-    return nullptr;
-  }
-  bool shows(const QString& name) const {
-    QQuickItem* found = item(name);
-    if (!found || !found->isVisible()) return false;
-    for (QQuickItem* up = found; up; up = up->parentItem()) {
-      if (!up->isVisible() || up->opacity() == 0) return false;
-    }
-    return true;
-  }
+  QQuickItem* item(const QString& name) const { return items::find(*window(), name); }
+  bool shows(const QString& name) const { return items::showing(*window(), name) != nullptr; }
   bool waitShows(const QString& name, bool shown = true, int ms = 10000) const {
     return QTest::qWaitFor([&] { return shows(name) == shown; }, ms);
   }

@@ -24,6 +24,8 @@ struct Shown {
   bool textInStatusColor;
   const char* hintKey;
   bool pressable;
+  // What screen readers call the button: what a press would do.
+  const char* buttonName;
   bool pulse;
   bool arcs;
   bool time;
@@ -36,21 +38,22 @@ struct Row {
   Shown shown;
 };
 
-// What the screen shows for each status with each kind of profile.
+// What the screen shows for each status with each kind of profile. While connecting or connected
+// a press disconnects, which needs no profile, and the hint says so.
 const Row kRows[] = {
-    {VpnStatus::disconnected, Profile::valid, {kViolet, false, "tapConnect", true, false, false, false, true}},
-    {VpnStatus::disconnected, Profile::invalid, {kGrey, false, "noProfile", false, false, false, false, false}},
-    {VpnStatus::disconnected, Profile::none, {kGrey, false, "noProfile", false, false, false, false, false}},
-    {VpnStatus::connecting, Profile::valid, {kOrange, true, "tapConnect", true, false, true, false, true}},
-    {VpnStatus::connecting, Profile::invalid, {kOrange, true, "noProfile", false, false, true, false, false}},
-    {VpnStatus::connecting, Profile::none, {kOrange, true, "noProfile", false, false, true, false, false}},
-    {VpnStatus::connected, Profile::valid, {kGreen, true, "tapDisconnect", true, true, false, true, true}},
-    // The profile deleted while connected: the tunnel stays, presses are ignored.
-    {VpnStatus::connected, Profile::invalid, {kGreen, true, "tapDisconnect", false, true, false, true, false}},
-    {VpnStatus::connected, Profile::none, {kGreen, true, "tapDisconnect", false, true, false, true, false}},
-    {VpnStatus::disconnecting, Profile::valid, {kOrange, true, "tapConnect", true, false, true, false, true}},
-    {VpnStatus::disconnecting, Profile::invalid, {kOrange, true, "noProfile", false, false, true, false, false}},
-    {VpnStatus::disconnecting, Profile::none, {kOrange, true, "noProfile", false, false, true, false, false}},
+    {VpnStatus::disconnected, Profile::valid, {kViolet, false, "tapConnect", true, "Connect", false, false, false, true}},
+    {VpnStatus::disconnected, Profile::invalid, {kGrey, false, "noProfile", false, "Connect", false, false, false, false}},
+    {VpnStatus::disconnected, Profile::none, {kGrey, false, "noProfile", false, "Connect", false, false, false, false}},
+    {VpnStatus::connecting, Profile::valid, {kOrange, true, "tapDisconnect", true, "Disconnect", false, true, false, true}},
+    {VpnStatus::connecting, Profile::invalid, {kOrange, true, "tapDisconnect", true, "Disconnect", false, true, false, false}},
+    {VpnStatus::connecting, Profile::none, {kOrange, true, "tapDisconnect", true, "Disconnect", false, true, false, false}},
+    {VpnStatus::connected, Profile::valid, {kGreen, true, "tapDisconnect", true, "Disconnect", true, false, true, true}},
+    // The profile deleted while connected: the tunnel stays, and a press still disconnects.
+    {VpnStatus::connected, Profile::invalid, {kGreen, true, "tapDisconnect", true, "Disconnect", true, false, true, false}},
+    {VpnStatus::connected, Profile::none, {kGreen, true, "tapDisconnect", true, "Disconnect", true, false, true, false}},
+    {VpnStatus::disconnecting, Profile::valid, {kOrange, true, "tapConnect", true, "Connect", false, true, false, true}},
+    {VpnStatus::disconnecting, Profile::invalid, {kOrange, true, "noProfile", false, "Connect", false, true, false, false}},
+    {VpnStatus::disconnecting, Profile::none, {kOrange, true, "noProfile", false, "Connect", false, true, false, false}},
 };
 
 struct Home {
@@ -74,6 +77,8 @@ TEST(HomeViewModel, ShowsEachStatusWithAndWithoutAValidProfile) {
     EXPECT_EQ(m.statusKey(), toString(row.status).mid(QStringLiteral("VpnStatus.").size()));
     EXPECT_EQ(m.hintKey(), QString::fromUtf8(row.shown.hintKey));
     EXPECT_EQ(m.pressable(), row.shown.pressable);
+    home.model->setLocale(QStringLiteral("en"));
+    EXPECT_EQ(m.buttonName(), QString::fromUtf8(row.shown.buttonName));
     EXPECT_EQ(m.showPulse(), row.shown.pulse);
     EXPECT_EQ(m.showArcs(), row.shown.arcs);
     EXPECT_EQ(m.showTime(), row.shown.time);
@@ -149,6 +154,18 @@ TEST(HomeViewModel, APressStartsAConnectOnlyWithAValidProfile) {
   }
 }
 
+TEST(HomeViewModel, APressDisconnectsWithoutAProfileWhileConnectingOrConnected) {
+  for (const VpnStatus status : {VpnStatus::connecting, VpnStatus::connected}) {
+    SCOPED_TRACE(toString(status).toStdString());
+    Home home(Profile::none);
+    home.holders.publish(status, 5s);
+    const VpnConnectionState::Ptr shown = home.holders.connection().state();
+    home.model->toggleConnection();
+    // The disconnect reaches the service: its answer (here: no daemon to ask) replaces the state.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return home.holders.connection().state() != shown; }, 5000));
+  }
+}
+
 TEST(HomeViewModel, TitleBarFollowsLanguageAndTheme) {
   Home home(Profile::none);
   EXPECT_EQ(home.model->languageCode(), "ja");
@@ -160,9 +177,15 @@ TEST(HomeViewModel, TitleBarFollowsLanguageAndTheme) {
 
   EXPECT_FALSE(home.model->themeSwitchShowsSun());
   EXPECT_EQ(home.model->themeSwitchTooltip(), "Dark");
+  EXPECT_EQ(home.model->themeSwitchName(), "Dark");
   home.model->toggleTheme();
   EXPECT_TRUE(home.model->themeSwitchShowsSun());
   EXPECT_EQ(home.model->themeSwitchTooltip(), "Light");
+  EXPECT_EQ(home.model->themeSwitchName(), "Light");
+  // The tooltip is a fixed English text; the name a screen reader speaks follows the language.
+  home.model->setLocale(QStringLiteral("zh"));
+  EXPECT_EQ(home.model->themeSwitchTooltip(), "Light");
+  EXPECT_EQ(home.model->themeSwitchName(), "浅色模式");
 }
 
 // Lets the animations run for a while.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoroTask>
+#include <QFontDatabase>
 #include <QMetaProperty>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -79,6 +80,26 @@ TEST(L10n, TheSetupDescriptionHasTwoParagraphsInEveryLanguage) {
   }
 }
 
+TEST(L10n, TheExtraTextsHaveEveryLanguageAndTheSameFallback) {
+  const Lookup cases[] = {
+      {"actionConnect", "ja", "接続"},       {"actionConnect", "en", "Connect"},     {"actionConnect", "zh", "连接"},
+      {"actionDisconnect", "ja", "切断"},    {"actionDisconnect", "en", "Disconnect"}, {"actionDisconnect", "zh", "断开"},
+      {"actionClose", "ja", "閉じる"},       {"actionClose", "en", "Close"},         {"actionClose", "zh", "关闭"},
+      {"themeDark", "en", "Dark"},           {"themeLight", "en", "Light"},          {"busy", "en", "Busy"},
+      {"actionClose", "fr", "閉じる"},       {"noSuchKey", "en", "noSuchKey"},
+  };
+  for (const Lookup& c : cases) {
+    EXPECT_EQ(extraText(QString::fromUtf8(c.key), QString::fromUtf8(c.code)), QString::fromUtf8(c.text))
+        << c.key << " in '" << c.code << "'";
+  }
+  for (const QString& key : extraKeys()) {
+    EXPECT_FALSE(l10nKeys().contains(key)) << key.toStdString();
+    for (const QString& code : kLanguages) EXPECT_NE(extraText(key, code), key) << key.toStdString();
+  }
+  // The extra texts do not change the table of 38.
+  EXPECT_EQ(l10nKeys().size(), 38);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Strings, as QML reads it
 
@@ -95,29 +116,33 @@ TEST_F(StringsTest, HasOnePropertyPerKeyAndNoOther) {
   const QMetaObject& meta = Strings::staticMetaObject;
   for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) keys << QString::fromLatin1(meta.property(i).name());
   keys.removeOne(QStringLiteral("languageCode"));
-  keys.removeOne(QStringLiteral("fontFamily"));
-  EXPECT_EQ(keys, l10nKeys());
+  keys.removeOne(QStringLiteral("font"));
+  EXPECT_EQ(keys, l10nKeys() + extraKeys());
 }
 
-TEST_F(StringsTest, RefillsWhenTheLanguageChangesAndPicksTheFaceForIt) {
+TEST_F(StringsTest, RefillsWhenTheLanguageChangesAndPicksTheFacesForIt) {
   QSignalSpy changed(&strings, &Strings::changed);
+  const QString ui = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
   struct Case {
     const char* code;
     const char* connected;
-    QString family;
+    const char* close;
+    const char* cjk;
   };
   const Case cases[] = {
-      {"en", "Connected", fonts::familyFor(QStringLiteral("en"))},
-      {"zh", "已连接", QStringLiteral("Noto Sans CJK SC")},
-      {"ja", "接続済み", QStringLiteral("Noto Sans CJK JP")},
-      // Japanese texts, so a Japanese face.
-      {"fr", "接続済み", QStringLiteral("Noto Sans CJK JP")},
+      {"en", "Connected", "Close", "Noto Sans CJK JP"},
+      {"zh", "已连接", "关闭", "Noto Sans CJK SC"},
+      {"ja", "接続済み", "閉じる", "Noto Sans CJK JP"},
+      // Japanese texts, so the Japanese face.
+      {"fr", "接続済み", "閉じる", "Noto Sans CJK JP"},
   };
   for (const Case& c : cases) {
     QCoro::waitFor(locale.setLocale(QString::fromUtf8(c.code)));
     EXPECT_EQ(strings.property("connected").toString(), QString::fromUtf8(c.connected)) << c.code;
+    EXPECT_EQ(strings.property("actionClose").toString(), QString::fromUtf8(c.close)) << c.code;
     EXPECT_EQ(strings.languageCode(), QString::fromUtf8(c.code));
-    EXPECT_EQ(strings.fontFamily(), c.family) << c.code;
+    // One UI face first in every language, so Latin letters keep their shape; the CJK face after.
+    EXPECT_EQ(strings.font().families(), QStringList({ui, QString::fromUtf8(c.cjk)})) << c.code;
   }
   EXPECT_EQ(changed.count(), 4);
 }

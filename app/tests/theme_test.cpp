@@ -41,6 +41,47 @@ TEST(AppTheme, TheTwoThemesDifferWhereTheTablesSay) {
   EXPECT_EQ(light.text.bodyMedium.lineHeight, 1.7);
 }
 
+TEST(AppTheme, LineHeightsAreTheStylesMultipleOfItsSizeInPixels) {
+  struct Case {
+    const char* role;
+    qreal pixels;  // 0: the toolkit's default
+  };
+  const Case cases[] = {
+      {"displayLarge", 48 * 1.2}, {"displayMedium", 32 * 1.25}, {"displaySmall", 28 * 1.3},
+      {"headlineLarge", 24 * 1.3}, {"headlineMedium", 20 * 1.35}, {"titleLarge", 0},
+      {"titleMedium", 0}, {"titleSmall", 0}, {"bodyLarge", 16 * 1.7},
+      {"bodyMedium", 15 * 1.7}, {"bodySmall", 13 * 1.6}, {"labelLarge", 0},
+      {"labelSmall", 0}, {"setupDescription", 13 * 1.5},
+  };
+  for (const AppTheme* theme : {&AppTheme::light(), &AppTheme::dark()}) {
+    for (const Case& c : cases) {
+      const int index = TextTheme::staticMetaObject.indexOfProperty(c.role);
+      ASSERT_GE(index, 0) << c.role;
+      const auto style = TextTheme::staticMetaObject.property(index).readOnGadget(&theme->text).value<TextStyle>();
+      if (c.pixels > 0) {
+        EXPECT_EQ(style.lineHeightMode(), TextStyle::FixedHeight) << c.role;
+        EXPECT_DOUBLE_EQ(style.lineHeightValue(), c.pixels) << c.role;
+      } else {
+        // The font's own line spacing.
+        EXPECT_EQ(style.lineHeightMode(), TextStyle::ProportionalHeight) << c.role;
+        EXPECT_EQ(style.lineHeightValue(), 1.0) << c.role;
+      }
+    }
+  }
+}
+
+TEST(AppTheme, StatusAndMessageColoursAreNamedAndTheSameInBothThemes) {
+  for (const AppTheme* theme : {&AppTheme::light(), &AppTheme::dark()}) {
+    const ThemeColors& c = theme->colors;
+    EXPECT_EQ(c.statusReady, rgb(0x7C3AED));
+    EXPECT_EQ(c.statusNoProfile, rgb(0x8896AB));
+    EXPECT_EQ(c.statusBusy, rgb(0xFF9800));
+    EXPECT_EQ(c.statusConnected, rgb(0x00C853));
+    EXPECT_EQ(c.messageSuccess, rgb(0x10B981));
+    EXPECT_EQ(c.messageError, rgb(0xDC2626));
+  }
+}
+
 TEST(AppTheme, BlendMovesEveryColourAndNothingElse) {
   const AppTheme& light = AppTheme::light();
   const AppTheme& dark = AppTheme::dark();

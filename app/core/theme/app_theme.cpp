@@ -29,6 +29,13 @@ void setFixedColors(ThemeColors& c) {
   c.errorText = kRed;
   c.errorBoxBackground = rgb(0xFEF2F2);
   c.errorBoxBorder = rgb(0xFECACA);
+  c.statusReady = kViolet;
+  c.statusNoProfile = rgb(0x8896AB);
+  c.statusBusy = rgb(0xFF9800);
+  c.statusConnected = rgb(0x00C853);
+  c.messageSuccess = rgb(0x10B981);
+  c.messageError = kRed;
+  c.barrier = QColor(0, 0, 0, 138);  // black at 54 %
 }
 
 ThemeColors lightColors() {
@@ -54,6 +61,7 @@ ThemeColors lightColors() {
   c.onSnackBar = kWhite;
   c.mainText = rgb(0x1B2438);
   c.secondaryText = rgb(0x4A5568);
+  c.focusRing = kViolet;
   return c;
 }
 
@@ -80,6 +88,8 @@ ThemeColors darkColors() {
   c.onSnackBar = rgb(0xF8FAFF);
   c.mainText = rgb(0xF8FAFF);
   c.secondaryText = rgb(0xB0BEC5);
+  // The violet is too dark on the dark page to mark the focus.
+  c.focusRing = kLightViolet;
   return c;
 }
 
@@ -114,17 +124,18 @@ TextTheme AppTheme::buildTextTheme(bool dark) {
   text.displaySmall = style(28, 600, -0.4, 1.3, main);
   text.headlineLarge = style(24, 600, -0.3, 1.3, main);
   text.headlineMedium = style(20, 600, -0.2, 1.35, main);
-  text.titleLarge = style(18, 600, -0.2, 1, main);
-  text.titleMedium = style(16, 500, 0, 1, main);
-  text.titleSmall = style(14, 500, 0, 1, secondary);
+  text.titleLarge = style(18, 600, -0.2, 0, main);
+  text.titleMedium = style(16, 500, 0, 0, main);
+  text.titleSmall = style(14, 500, 0, 0, secondary);
   text.bodyLarge = style(16, 400, 0, 1.7, main);
   text.bodyMedium = style(15, 400, 0, 1.7, secondary);
   text.bodySmall = style(13, 400, 0, 1.6, secondary);
-  text.labelLarge = style(15, 600, 0.3, 1, main);
-  text.labelSmall = style(12, 500, 0.5, 1, secondary);
-  text.topBarTitle = style(18, 600, -0.3, 1, dark ? rgb(0xF8FAFF) : rgb(0x1B2438));
-  text.buttonLabel = style(16, 600, -0.2, 1, kWhite);
-  text.inputHint = style(15, 400, 0, 1, dark ? rgb(0x78909C) : rgb(0x8896AB));
+  text.labelLarge = style(15, 600, 0.3, 0, main);
+  text.labelSmall = style(12, 500, 0.5, 0, secondary);
+  text.topBarTitle = style(18, 600, -0.3, 0, dark ? rgb(0xF8FAFF) : rgb(0x1B2438));
+  text.buttonLabel = style(16, 600, -0.2, 0, kWhite);
+  text.inputHint = style(15, 400, 0, 0, dark ? rgb(0x78909C) : rgb(0x8896AB));
+  text.setupDescription = style(13, 400, 0, 1.5, secondary);
   return text;
 }
 

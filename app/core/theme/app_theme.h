@@ -50,6 +50,17 @@ struct ThemeColors {
   Q_PROPERTY(QColor errorText MEMBER errorText)
   Q_PROPERTY(QColor errorBoxBackground MEMBER errorBoxBackground)
   Q_PROPERTY(QColor errorBoxBorder MEMBER errorBoxBorder)
+  // The connection status: ready to connect, no profile, under way (either direction), connected
+  Q_PROPERTY(QColor statusReady MEMBER statusReady)
+  Q_PROPERTY(QColor statusNoProfile MEMBER statusNoProfile)
+  Q_PROPERTY(QColor statusBusy MEMBER statusBusy)
+  Q_PROPERTY(QColor statusConnected MEMBER statusConnected)
+  // The outcome messages of the import dialog
+  Q_PROPERTY(QColor messageSuccess MEMBER messageSuccess)
+  Q_PROPERTY(QColor messageError MEMBER messageError)
+  // The keyboard focus ring, and the dimmed area behind a dialog
+  Q_PROPERTY(QColor focusRing MEMBER focusRing)
+  Q_PROPERTY(QColor barrier MEMBER barrier)
 
  public:
   QColor primary, onPrimary, secondary, onSecondary, error, onError, surface, onSurface, outline,
@@ -59,12 +70,18 @@ struct ThemeColors {
       divider, snackBar, onSnackBar;
   QColor mainText, secondaryText;
   QColor accent, accentLight, accentTint, mutedText, errorText, errorBoxBackground, errorBoxBorder;
+  QColor statusReady, statusNoProfile, statusBusy, statusConnected, messageSuccess, messageError;
+  QColor focusRing, barrier;
 
   bool operator==(const ThemeColors&) const = default;
 };
 
 // One text role: size in logical pixels, weight 100-900, letter spacing in pixels, line height as
-// a multiple of the size (1 where the toolkit's default applies).
+// a multiple of the size (0 where the toolkit's default applies).
+//
+// A text draws its line height as `lineHeightMode` and `lineHeightValue`: a style's multiple is of
+// its font size, so it is drawn as a fixed height in pixels. The toolkit's proportional mode would
+// multiply the font's own line spacing instead, which differs between faces (CJK faces are taller).
 struct TextStyle {
   Q_GADGET
   QML_VALUE_TYPE(textStyle)
@@ -75,13 +92,22 @@ struct TextStyle {
   Q_PROPERTY(qreal letterSpacing MEMBER letterSpacing)
   Q_PROPERTY(qreal lineHeight MEMBER lineHeight)
   Q_PROPERTY(QColor color MEMBER color)
+  Q_PROPERTY(int lineHeightMode READ lineHeightMode)
+  Q_PROPERTY(qreal lineHeightValue READ lineHeightValue)
 
  public:
+  // The values of Text.lineHeightMode.
+  enum LineHeightMode { ProportionalHeight = 0, FixedHeight = 1 };
+
   int size = 14;
   int weight = 400;
   qreal letterSpacing = 0;
-  qreal lineHeight = 1;
+  qreal lineHeight = 0;
   QColor color;
+
+  int lineHeightMode() const { return lineHeight > 0 ? FixedHeight : ProportionalHeight; }
+  // Pixels for a fixed height; 1 (the font's own spacing) otherwise.
+  qreal lineHeightValue() const { return lineHeight > 0 ? lineHeight * size : 1.0; }
 
   bool operator==(const TextStyle&) const = default;
 };
@@ -108,11 +134,12 @@ struct TextTheme {
   Q_PROPERTY(TextStyle topBarTitle MEMBER topBarTitle)
   Q_PROPERTY(TextStyle buttonLabel MEMBER buttonLabel)
   Q_PROPERTY(TextStyle inputHint MEMBER inputHint)
+  Q_PROPERTY(TextStyle setupDescription MEMBER setupDescription)
 
  public:
   TextStyle displayLarge, displayMedium, displaySmall, headlineLarge, headlineMedium, titleLarge,
       titleMedium, titleSmall, bodyLarge, bodyMedium, bodySmall, labelLarge, labelSmall;
-  TextStyle topBarTitle, buttonLabel, inputHint;
+  TextStyle topBarTitle, buttonLabel, inputHint, setupDescription;
 
   bool operator==(const TextTheme&) const = default;
 };
