@@ -266,7 +266,7 @@ Status waitForPort(uint16_t port, std::chrono::seconds timeout, const StopSignal
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   // A program that has just started opens its port within moments, so the first tries follow each
   // other closely (a try costs one loopback connection); the pause then grows to half a second.
-  std::chrono::milliseconds pause = 10ms;
+  std::chrono::milliseconds pause = 1ms;
   while (std::chrono::steady_clock::now() < deadline) {
     if (canConnectLoopback(port, 1s)) return std::nullopt;
     if (stop.sleepUntil(std::chrono::steady_clock::now() + pause)) break;
