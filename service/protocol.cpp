@@ -84,8 +84,9 @@ class RequestBuilder {
     if (!config_.empty()) {
       place(std::move(v));
     } else if (depth_ == 0) {
-      if (!v.is_null())
+      if (!v.is_null()) {
         notARequest_ = Error(std::string("a request must be an object, not ") + v.type_name());
+      }
     } else if (depth_ == 1) {
       apply(v);
     }
@@ -182,8 +183,9 @@ bool startsWithFoldAscii(std::string_view text, std::string_view prefix) {
 bool isRequestLine(std::string_view line) {
   const size_t firstBlank = line.find(' ');
   if (firstBlank == 0 || firstBlank == std::string_view::npos) return false;
-  if (!std::all_of(line.begin(), line.begin() + static_cast<ptrdiff_t>(firstBlank), isTokenChar))
+  if (!std::all_of(line.begin(), line.begin() + static_cast<ptrdiff_t>(firstBlank), isTokenChar)) {
     return false;
+  }
   const std::string_view rest = line.substr(firstBlank + 1);
   const size_t secondBlank = rest.find(' ');
   if (secondBlank == 0 || secondBlank == std::string_view::npos) return false;

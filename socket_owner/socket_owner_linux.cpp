@@ -21,7 +21,6 @@
 namespace ostrivel::socket_owner {
 namespace {
 
-constexpr int kEstablished = 0x01;
 constexpr int kListen = 0x0A;
 
 struct Entry {
@@ -104,14 +103,16 @@ std::optional<uid_t> peerOwner(int fd) {
     return std::nullopt;
   }
   std::optional<uid_t> owner;
-  // Only a live socket counts: one that has closed (TIME_WAIT, inode 0) is listed as root's.
+  // Only a socket that a process still holds counts (inode not 0): one that has closed (TIME_WAIT) is
+  // listed as root's. A held one may have shut its sending side down after its last request
+  // (FIN_WAIT1, FIN_WAIT2) and is still its owner's.
   forEachEntry([&](const Entry& e) {
     if (e.inode == 0 || e.localAddress != peer.sin_addr.s_addr ||
         e.localPort != ntohs(peer.sin_port) || e.remoteAddress != mine.sin_addr.s_addr ||
         e.remotePort != ntohs(mine.sin_port)) {
       return false;
     }
-    if (e.state == kEstablished) owner = e.uid;
+    owner = e.uid;
     return true;
   });
   return owner;

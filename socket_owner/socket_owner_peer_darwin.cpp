@@ -2,7 +2,8 @@
 // struct xtcpcb64 per socket, then a closing struct xinpgen, each starting with its own length (a
 // 32-bit count of bytes). The socket's addresses and ports are in xt_inpcb (ports and IPv4 addresses
 // in network order; an IPv6 socket's mapped IPv4 address in the same place as an IPv4 one's), its
-// state in t_state and its owner in xt_inpcb.xi_socket.so_uid.
+// state in t_state, and its socket in xt_inpcb.xi_socket: whether a descriptor still refers to it
+// (SS_NOFDREF in so_state) and its owner (so_uid); a record without a socket has that part zeroed.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -88,9 +89,14 @@ std::optional<uid_t> peerOwner(int fd) {
         foreign != mine.sin_addr.s_addr) {
       continue;
     }
-    // A closed connection of the same addresses and ports may linger (TIME_WAIT); only a live one
-    // counts.
-    if (record.t_state == TCPS_ESTABLISHED) return inp.xi_socket.so_uid;
+    // Only a socket that a process still holds counts: a closed connection of the same addresses and
+    // ports may linger (TIME_WAIT) without its owner. A held one may have shut its sending side down
+    // after its last request (FIN_WAIT_1, FIN_WAIT_2) and is still its owner's.
+    const xsocket64& socket = inp.xi_socket;
+    if (socket.xso_len != 0 && (socket.so_state & SS_NOFDREF) == 0 && record.t_state >= TCPS_ESTABLISHED &&
+        record.t_state != TCPS_TIME_WAIT) {
+      return socket.so_uid;
+    }
   }
   return std::nullopt;
 }

@@ -96,6 +96,19 @@ TEST(SocketOwnerTest, PeerOwnerIsUnknownWithoutALivePeer) {
   ::close(accepted);
 }
 
+TEST(SocketOwnerTest, PeerOwnerIsKnownWhileThePeerHoldsItsHalfClosedSocket) {
+  Listener listener;
+  const int client = connectTo(listener.port);
+  const int accepted = ::accept(listener.fd, nullptr, nullptr);
+  // A client that sent its request whole and then the end of it, before it was looked at.
+  ::shutdown(client, SHUT_WR);
+  char byte;
+  ASSERT_EQ(::recv(accepted, &byte, 1, MSG_PEEK), 0);
+  EXPECT_EQ(peerOwner(accepted), ::geteuid());
+  ::close(accepted);
+  ::close(client);
+}
+
 TEST(SocketOwnerTest, ListensOnNamesOnlyTheProcessHoldingTheListener) {
   Listener listener;
   EXPECT_TRUE(listensOn(::getpid(), listener.port));
