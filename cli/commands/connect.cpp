@@ -84,6 +84,10 @@ QCoro::Task<ExitCode> runConnect(Cli& cli, const Invocation& invocation) {
 
   if (!progress->ended) {
     out.result({{"ok", true}, {"state", "connecting"}}, QStringLiteral("connecting"));
+    // The daemon has the request and brings the tunnel up without us. Ending the client fails the
+    // connect's wait for the answer, so the connect ends here rather than being cut off mid-way.
+    cli.ipc().dispose();
+    while (!progress->ended) co_await qCoro(progress.get(), &Progress::changed);
     co_return ExitCode::Success;
   }
   const VpnConnectionState::Ptr last = progress->states.empty() ? nullptr : progress->states.back();
