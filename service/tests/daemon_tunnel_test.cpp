@@ -211,10 +211,12 @@ TEST_F(TunnelTest, AProxyPortAnsweredByAnotherProgramThanOurXrayFailsAndTearsDow
   EXPECT_EQ(client.readLine(30s), reason.dump());
   EXPECT_EQ(nlohmann::json::parse(client.readLine().value_or("{}")).value("error", ""), error);
   EXPECT_FALSE(logHas("[VPN] SOCKS5 port ready"));
-  EXPECT_EQ(calls(), concat<Call>({{"pkill", "-f", "xray"},
-                                   {"pkill", "-f", "tun2socks"},
-                                   {"xray", "run", "-c", (binDir_ / "vless-config.json").string()}},
-                                  teardownCalls()));
+  // xray records its own start once it runs, which on a busy machine can come after the teardown's
+  // first commands: it must be there once, and the daemon's commands in their order.
+  auto seen = calls();
+  const Call xray{"xray", "run", "-c", (binDir_ / "vless-config.json").string()};
+  EXPECT_EQ(std::erase(seen, xray), 1u);
+  EXPECT_EQ(seen, concat<Call>({{"pkill", "-f", "xray"}, {"pkill", "-f", "tun2socks"}}, teardownCalls()));
   EXPECT_TRUE(eventually([&] { return sim_.running("xray").empty(); }));
 }
 
