@@ -109,6 +109,11 @@ int main(int argc, char** argv) {
   fs::create_directories(root / "system");
   setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
   setenv("OSTRIVEL_SYSTEM_ROOT", (root / "system").c_str(), 1);
+  // The daemon is started here rather than by the simulated launchd: record its job as that launchd
+  // would, so the client trusts the daemon's owner.
+  setenv("OSTRIVEL_SIM_STATE", (root / "sim").c_str(), 1);
+  fs::create_directories(root / "sim" / "launchd");
+  std::ofstream(root / "sim" / "launchd" / "com.ostrivel.daemon.json") << "{\"uid\":" << getuid() << "}";
   if (waitExit(spawn({ctl, "import", "vless://u@192.0.2.10:443?pbk=key&sni=www.example.com"})) != 0) die("import failed");
 
   std::printf("process start to exit, %d runs each%s:\n", runs, quick ? " (quick)" : "");
