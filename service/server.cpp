@@ -74,9 +74,16 @@ void Server::acceptLoop() {
       OST_LOG("[Server] Accept error: " + Error::fromErrno(err).text());
       return;
     }
-    starved = false;
     UniqueFd accepted(fd);
-    if (!gate_.admit(fd, addressText(address))) continue;
+    ClientGate::Verdict verdict;
+    while ((verdict = gate_.admit(fd, addressText(address))) == ClientGate::Verdict::Wait) {
+      // Short of descriptors as when accepting fails for want of them; the client waits meanwhile.
+      if (!starved) OST_LOG("[Server] Accept error: " + Error::fromErrno(gate_.shortage()).text());
+      starved = true;
+      if (stopping_.sleepUntil(std::chrono::steady_clock::now() + kAcceptRetryPause)) return;
+    }
+    starved = false;
+    if (verdict == ClientGate::Verdict::Refuse) continue;
     // Every message goes out in one write; there is nothing to gain from holding small ones back.
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
