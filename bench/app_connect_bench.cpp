@@ -8,12 +8,15 @@
 //
 //   build/bin/app_connect_bench [--quick]
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -52,6 +55,16 @@ int main(int argc, char** argv) {
   if (!root.isValid()) die("no temporary directory");
   // The app's preferences stay in the temporary directory too.
   qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
+  // The daemon is started here rather than by the simulated launchd: record its job as that launchd
+  // would, so the client trusts the daemon's owner.
+  const QString sim = root.filePath(QStringLiteral("sim"));
+  QDir().mkpath(sim + QStringLiteral("/launchd"));
+  QFile job(sim + QStringLiteral("/launchd/com.ostrivel.daemon.json"));
+  if (!job.open(QIODevice::WriteOnly) || job.write(QByteArray("{\"uid\":") + QByteArray::number(getuid()) + "}") < 0) {
+    die("cannot record the daemon's job");
+  }
+  job.close();
+  qputenv("OSTRIVEL_SIM_STATE", sim.toUtf8());
   QCoreApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("ostrivel-bench"));
   const long rssStart = statusKiB("VmRSS:");
