@@ -2,7 +2,9 @@
 // arcs are painted and how often the screen's state changes (each change re-evaluates the
 // screen's bindings); and how many frames pass from an import completing to the button drawn
 // violet. Run under Xvfb, where the window is drawn with OpenGL as on a desktop:
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/app_home_bench
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/app_home_bench [--quick]
+// With --quick each status is held for a second only, so that a benchmark that no longer runs
+// shows in the test run.
 // The VPN service's one-second tick of the connected time is stood in for by a timer that
 // publishes the same state the service would; everything else is the app's own.
 
@@ -17,6 +19,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 #include "process_cpu.h"
 #include "providers/profile_notifier.h"
@@ -37,7 +40,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kPhase = 5s;
+constexpr auto kPhase = 5s, kQuickPhase = 1s;
 
 const QString kLink = QStringLiteral(
     "vless://b831381d-6324-4d53-ad4f-8cda48b30811@192.0.2.10:443?pbk=pubkey&sid=6ba85179&sni=www.example.com#Bench");
@@ -77,7 +80,8 @@ struct Counts {
 
 class Bench {
  public:
-  Bench(QQuickWindow& window, HomeViewModel& home, ArcPainter& arcs) : m_arcs(arcs) {
+  Bench(QQuickWindow& window, HomeViewModel& home, ArcPainter& arcs, std::chrono::seconds phase)
+      : m_arcs(arcs), m_phase(phase) {
     QObject::connect(&window, &QQuickWindow::frameSwapped, [this] { ++m_counts.frames; });
     QObject::connect(&home, &HomeViewModel::changed, [this] { ++m_counts.stateChanges; });
   }
@@ -92,8 +96,8 @@ class Bench {
     const Counts before = m_counts;
     const int paintsHeld = m_arcs.paintCount();
     const double cpuBefore = cpuMs();
-    idle(kPhase);
-    const double seconds = std::chrono::duration<double>(kPhase).count();
+    idle(m_phase);
+    const double seconds = std::chrono::duration<double>(m_phase).count();
     std::printf("  %-34s CPU %5.1f %%  frames/s %5.1f  state changes/s %4.2f  arc paints %d on entry, %d held\n",
                 what, (cpuMs() - cpuBefore) / seconds / 10.0, (m_counts.frames - before.frames) / seconds,
                 (m_counts.stateChanges - before.stateChanges) / seconds, paintsOnEntry,
@@ -102,12 +106,15 @@ class Bench {
 
  private:
   ArcPainter& m_arcs;
+  std::chrono::seconds m_phase;
   Counts m_counts;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+  const std::chrono::seconds phase = quick ? kQuickPhase : kPhase;
   QGuiApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("OstrivelBench"));
   QCoreApplication::setApplicationName(QStringLiteral("OstrivelHomeBench"));
@@ -127,13 +134,13 @@ int main(int argc, char** argv) {
   }
   QQuickItem* button = items::find(window, ObjectNames::connectionButton());
   HomeViewModel& home = *scope.home();
-  Bench bench(window, home, *qobject_cast<ArcPainter*>(arcsItem));
+  Bench bench(window, home, *qobject_cast<ArcPainter*>(arcsItem), phase);
   VpnService& service = container.read(vpnServiceProvider);
   const auto publish = [&](VpnStatus status, std::chrono::seconds duration = {}) {
     emit service.stateStream(VpnConnectionState::make(status, duration, std::nullopt));
   };
   std::printf("home screen, %s, each status held %lld s\n", qPrintable(QGuiApplication::platformName()),
-              static_cast<long long>(kPhase.count()));
+              static_cast<long long>(phase.count()));
 
   bench.measure("disconnected, no profile (idle)");
 

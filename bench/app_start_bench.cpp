@@ -3,8 +3,10 @@
 // taking turns with it, the same figures for an empty Qt Quick Controls window of the same size
 // and style: the floor the toolkit sets. Each run is a fresh process (this program started again
 // with --child or --empty) so nothing is warm but the system's file cache.
-//   build/bin/app_start_bench offscreen
+//   build/bin/app_start_bench offscreen [--quick]
 //   xvfb-run -a build/bin/app_start_bench xcb
+// With --quick it takes three turns instead of nine, so that a benchmark that no longer runs shows
+// in the test run.
 #include <time.h>
 
 #include <QCoreApplication>
@@ -35,7 +37,7 @@ Q_IMPORT_QML_PLUGIN(OstrivelPlugin)
 
 namespace {
 
-constexpr int kRuns = 9;
+constexpr int kRuns = 9, kQuickRuns = 3;
 
 qint64 monotonicNs() {
   timespec ts{};
@@ -152,15 +154,17 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--child") return child();
   if (argc == 2 && std::string(argv[1]) == "--empty") return emptyWindow();
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: app_start_bench <offscreen|xcb>\n");
+  const bool quick = argc == 3 && std::string(argv[2]) == "--quick";
+  if (argc != 2 && !quick) {
+    std::fprintf(stderr, "usage: app_start_bench <offscreen|xcb> [--quick]\n");
     return 2;
   }
+  const int runs = quick ? kQuickRuns : kRuns;
   Figures app, empty;
-  for (int run = 0; run < kRuns; ++run) {
+  for (int run = 0; run < runs; ++run) {
     if (!measure(argv[0], argv[1], "--child", app) || !measure(argv[0], argv[1], "--empty", empty)) return 1;
   }
-  std::printf("platform %s, %d runs each, taking turns (medians)      app   empty window   ratio\n", argv[1], kRuns);
+  std::printf("platform %s, %d runs each, taking turns (medians)      app   empty window   ratio\n", argv[1], runs);
   const auto row = [](const char* what, double a, double e, const char* unit) {
     std::printf("  %-44s %7.1f %s %7.1f %s   %.2fx\n", what, a, unit, e, unit, a / e);
   };

@@ -157,6 +157,13 @@ const std::vector<ExtraRow>& extraRows() {
       {u"themeDark"_s, u"ダークモード"_s, u"Dark"_s, u"深色模式"_s},
       {u"themeLight"_s, u"ライトモード"_s, u"Light"_s, u"浅色模式"_s},
       {u"busy"_s, u"処理中"_s, u"Busy"_s, u"处理中"_s},
+      {u"openApp"_s, u"Ostrivel を開く"_s, u"Open Ostrivel"_s, u"打开 Ostrivel"_s},
+      {u"quit"_s, u"終了"_s, u"Quit"_s, u"退出"_s},
+      {u"leakProtection"_s, u"漏洩保護"_s, u"Leak protection"_s, u"防泄漏保护"_s},
+      {u"leakProtectionDesc"_s, u"IPv6 を遮断し、DNS をトンネル経由にします"_s,
+       u"Blocks IPv6 and sends DNS through the tunnel"_s, u"阻止 IPv6，DNS 经由隧道"_s},
+      {u"leakProtectionNextConnect"_s, u"次回の接続から有効になります"_s, u"Takes effect at the next connect"_s,
+       u"下次连接时生效"_s},
   };
   return rows;
 }

@@ -1,5 +1,6 @@
 #include "providers/connection_notifier.h"
 
+#include "providers/leak_protection_notifier.h"
 #include "providers/profile_notifier.h"
 #include "providers/providers.h"
 #include "services/vpn_service.h"
@@ -20,7 +21,8 @@ QCoro::Task<> ConnectionNotifier::toggleConnection() {
     case VpnStatus::disconnected:
     case VpnStatus::disconnecting: {
       const ProfileNotifier::State profile = m_container.read(profileProvider).state();
-      if (profile && profile->isValid()) co_await m_service.connect(*profile);
+      if (!profile || !profile->isValid()) co_return;
+      co_await m_service.connect(*profile, m_container.read(leakProtectionProvider).enabled());
       co_return;
     }
   }

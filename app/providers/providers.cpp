@@ -2,6 +2,7 @@
 
 #include "platform/installer_paths.h"
 #include "providers/connection_notifier.h"
+#include "providers/leak_protection_notifier.h"
 #include "providers/locale_notifier.h"
 #include "providers/profile_notifier.h"
 #include "providers/service_ready.h"
@@ -40,6 +41,10 @@ const Provider<LocaleNotifier> localeProvider{
 const Provider<ThemeModeNotifier> themeModeProvider{
     [](ProviderContainer& c) { return std::make_unique<ThemeModeNotifier>(c.read(storageProvider)); },
     [](ThemeModeNotifier& n) { n.dispose(); }};
+
+const Provider<LeakProtectionNotifier> leakProtectionProvider{
+    [](ProviderContainer& c) { return std::make_unique<LeakProtectionNotifier>(c.read(storageProvider)); },
+    [](LeakProtectionNotifier& n) { n.dispose(); }};
 
 const Provider<ServiceReady> serviceReadyProvider{
     [](ProviderContainer&) { return std::make_unique<ServiceReady>(); }};

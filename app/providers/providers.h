@@ -6,6 +6,7 @@
 #include "providers/provider_container.h"
 
 class ConnectionNotifier;
+class LeakProtectionNotifier;
 class LocaleNotifier;
 class ProfileNotifier;
 class ServiceInstaller;
@@ -23,4 +24,5 @@ extern const Provider<ConnectionNotifier> connectionProvider;
 extern const Provider<ProfileNotifier> profileProvider;
 extern const Provider<LocaleNotifier> localeProvider;
 extern const Provider<ThemeModeNotifier> themeModeProvider;
+extern const Provider<LeakProtectionNotifier> leakProtectionProvider;
 extern const Provider<ServiceReady> serviceReadyProvider;

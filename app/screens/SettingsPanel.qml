@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Ostrivel
 
-// The settings: delete the profile (only with a valid one), the website and its contact page,
-// uninstall the daemon, and the version line.
+// The settings: delete the profile (only with a valid one), the leak protection switch, the website
+// and its contact page, uninstall the daemon, and the version line.
 ModalDialog {
     id: panel
 
@@ -44,6 +44,8 @@ ModalDialog {
             onClicked: panel.model.deleteProfile()
         }
         Divider { visible: panel.model.showDelete }
+        LeakProtectionRow { model: panel.model }
+        Divider {}
         SettingsEntry {
             id: websiteEntry
 

@@ -6,6 +6,7 @@
 #include <QMimeData>
 
 #include "providers/connection_notifier.h"
+#include "providers/leak_protection_notifier.h"
 #include "providers/locale_notifier.h"
 #include "providers/profile_notifier.h"
 #include "providers/providers.h"
@@ -97,7 +98,9 @@ SettingsViewModel* AppScope::settings() {
     if (!m_uninstaller) {
       m_uninstaller = [&installer = m_container.read(serviceInstallerProvider)] { return installer.uninstall(); };
     }
-    m_settings = std::make_unique<SettingsViewModel>(m_container.read(profileProvider), m_uninstaller);
+    m_settings = std::make_unique<SettingsViewModel>(m_container.read(profileProvider),
+                                                     m_container.read(connectionProvider),
+                                                     m_container.read(leakProtectionProvider), m_uninstaller);
   }
   return keptByCpp(m_settings.get());
 }

@@ -62,6 +62,11 @@ class Strings : public QObject {
   Q_PROPERTY(QString themeDark READ themeDark NOTIFY changed)
   Q_PROPERTY(QString themeLight READ themeLight NOTIFY changed)
   Q_PROPERTY(QString busy READ busy NOTIFY changed)
+  Q_PROPERTY(QString openApp READ openApp NOTIFY changed)
+  Q_PROPERTY(QString quit READ quit NOTIFY changed)
+  Q_PROPERTY(QString leakProtection READ leakProtection NOTIFY changed)
+  Q_PROPERTY(QString leakProtectionDesc READ leakProtectionDesc NOTIFY changed)
+  Q_PROPERTY(QString leakProtectionNextConnect READ leakProtectionNextConnect NOTIFY changed)
 
  public:
   explicit Strings(LocaleNotifier& locale, QObject* parent = nullptr);
@@ -114,6 +119,11 @@ class Strings : public QObject {
   QString themeDark() const { return text(u"themeDark"); }
   QString themeLight() const { return text(u"themeLight"); }
   QString busy() const { return text(u"busy"); }
+  QString openApp() const { return text(u"openApp"); }
+  QString quit() const { return text(u"quit"); }
+  QString leakProtection() const { return text(u"leakProtection"); }
+  QString leakProtectionDesc() const { return text(u"leakProtectionDesc"); }
+  QString leakProtectionNextConnect() const { return text(u"leakProtectionNextConnect"); }
 
  signals:
   void changed();

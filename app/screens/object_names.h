@@ -48,6 +48,8 @@ class ObjectNames : public QObject {
   Q_PROPERTY(QString uninstallEntry READ uninstallEntry CONSTANT)
   Q_PROPERTY(QString versionText READ versionText CONSTANT)
   Q_PROPERTY(QString settingsClose READ settingsClose CONSTANT)
+  Q_PROPERTY(QString leakProtectionSwitch READ leakProtectionSwitch CONSTANT)
+  Q_PROPERTY(QString leakProtectionNote READ leakProtectionNote CONSTANT)
   Q_PROPERTY(QString setupDescription READ setupDescription CONSTANT)
   Q_PROPERTY(QString importHint READ importHint CONSTANT)
   Q_PROPERTY(QString buttonLabel READ buttonLabel CONSTANT)
@@ -113,6 +115,9 @@ class ObjectNames : public QObject {
   static QString uninstallEntry() { return QStringLiteral("uninstallEntry"); }
   static QString versionText() { return QStringLiteral("versionText"); }
   static QString settingsClose() { return QStringLiteral("settingsClose"); }
+  // the leak protection switch, and its note that a change waits for the next connect
+  static QString leakProtectionSwitch() { return QStringLiteral("leakProtectionSwitch"); }
+  static QString leakProtectionNote() { return QStringLiteral("leakProtectionNote"); }
   // the setup view's description
   static QString setupDescription() { return QStringLiteral("setupDescription"); }
   // the link field's hint, drawn while the field is empty

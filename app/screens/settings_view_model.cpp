@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QPointer>
 
+#include "providers/connection_notifier.h"
+#include "providers/leak_protection_notifier.h"
 #include "providers/profile_notifier.h"
 #include "services/detached_task.h"
 
@@ -16,12 +18,37 @@ QUrl SettingsViewModel::contactUrlOf(const QString& website) {
   return QUrl(base + QStringLiteral("/contact/"));
 }
 
-SettingsViewModel::SettingsViewModel(ProfileNotifier& profile, Uninstaller uninstall, QObject* parent)
-    : QObject(parent), m_profile(profile), m_uninstall(std::move(uninstall)) {
+SettingsViewModel::SettingsViewModel(ProfileNotifier& profile, ConnectionNotifier& connection,
+                                     LeakProtectionNotifier& protection, Uninstaller uninstall, QObject* parent)
+    : QObject(parent),
+      m_profile(profile),
+      m_connection(connection),
+      m_protection(protection),
+      m_uninstall(std::move(uninstall)) {
   QObject::connect(&profile, &ProfileNotifier::stateChanged, this, &SettingsViewModel::changed);
+  QObject::connect(&protection, &LeakProtectionNotifier::stateChanged, this, &SettingsViewModel::changed);
+  QObject::connect(&connection, &ConnectionNotifier::stateChanged, this, &SettingsViewModel::followConnection);
+  followConnection();
 }
 
 bool SettingsViewModel::showDelete() const { return m_profile.hasValidProfile(); }
+
+bool SettingsViewModel::leakProtection() const { return m_protection.enabled(); }
+
+bool SettingsViewModel::showNextConnectNote() const {
+  return m_protectionInUse && *m_protectionInUse != m_protection.enabled();
+}
+
+void SettingsViewModel::setLeakProtection(bool on) {
+  runDetached(m_protection.setEnabled(on), QStringLiteral("Saving the leak protection choice"));
+}
+
+void SettingsViewModel::followConnection() {
+  const bool down = m_connection.status() == VpnStatus::disconnected;
+  if (down == !m_protectionInUse) return;
+  m_protectionInUse = down ? std::nullopt : std::optional(m_protection.enabled());
+  emit changed();
+}
 
 void SettingsViewModel::opened() {
   ++m_opening;

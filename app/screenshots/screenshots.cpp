@@ -24,6 +24,7 @@
 #include "screens/object_names.h"
 #include "services/service_installer.h"
 #include "services/service_ipc.h"
+#include "providers/leak_protection_notifier.h"
 #include "providers/profile_notifier.h"
 #include "providers/service_ready.h"
 #include "services/storage_service.h"
@@ -166,6 +167,17 @@ const std::map<QString, Scene>& dialogScenes() {
       {QStringLiteral("settings-profile-zh"), dialogScene("zh", true, settings)},
       {QStringLiteral("settings-noprofile-ja"), dialogScene("ja", false, settings)},
       {QStringLiteral("settings-noprofile-en"), dialogScene("en", false, settings)},
+      {QStringLiteral("settings-changed-ja"), [&] {
+         // Leak protection turned off while a protected tunnel is up: the note shows.
+         Scene scene = homeScene("ja", [](ProviderContainer& c, AppScope& scope) {
+           importProfile(c);
+           publish(c, VpnStatus::connected, std::chrono::seconds(12 * 60 + 5));
+           scope.settings();
+           QCoro::waitFor(c.read(leakProtectionProvider).setEnabled(false));
+         });
+         scene.dialog = settings;
+         return scene;
+       }()},
   };
   return all;
 }

@@ -198,11 +198,13 @@ QCoro::Task<ordered_json> ServiceIpc::sendCommand(ordered_json command) {
   co_return pending->take();
 }
 
-QCoro::Task<ordered_json> ServiceIpc::vpnConnect(ordered_json config, QString serverIp, QString gateway) {
+QCoro::Task<ordered_json> ServiceIpc::vpnConnect(ordered_json config, QString serverIp, QString gateway,
+                                                 bool protect) {
   ordered_json command = {{"type", "connect"},
                           {"config", std::move(config)},
                           {"server_ip", serverIp.toStdString()},
                           {"gateway", gateway.toStdString()}};
+  if (protect) command["protect"] = true;
   return sendCommand(std::move(command));
 }
 

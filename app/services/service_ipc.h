@@ -64,8 +64,9 @@ class ServiceIpc : public QObject {
   // Sends `command` (which carries its "type") with the next id as its last key and returns the
   // whole response, whatever its "success".
   QCoro::Task<nlohmann::ordered_json> sendCommand(nlohmann::ordered_json command);
+  // With `protect`, the request asks for leak protection; without, it is the plain request.
   QCoro::Task<nlohmann::ordered_json> vpnConnect(nlohmann::ordered_json config, QString serverIp,
-                                                 QString gateway);
+                                                 QString gateway, bool protect = false);
   QCoro::Task<nlohmann::ordered_json> vpnDisconnect();
 
   // The text to show when the latest attempt found another program on the daemon's endpoint;

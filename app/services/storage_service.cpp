@@ -8,6 +8,7 @@ namespace {
 const QString kProfileKey = QStringLiteral("vless_profile");
 const QString kLocaleKey = QStringLiteral("locale");
 const QString kThemeModeKey = QStringLiteral("theme_mode");
+const QString kLeakProtectionKey = QStringLiteral("leak_protection");
 const QString kDefaultLocale = QStringLiteral("ja");
 const QString kDefaultThemeMode = QStringLiteral("light");
 }  // namespace
@@ -79,5 +80,14 @@ QCoro::Task<QString> StorageService::loadThemeMode() {
 
 QCoro::Task<> StorageService::saveThemeMode(QString mode) {
   writeString(kThemeModeKey, mode);
+  co_return;
+}
+
+QCoro::Task<bool> StorageService::loadLeakProtection() {
+  co_return readString(kLeakProtectionKey) != QStringLiteral("off");
+}
+
+QCoro::Task<> StorageService::saveLeakProtection(bool on) {
+  writeString(kLeakProtectionKey, on ? QStringLiteral("on") : QStringLiteral("off"));
   co_return;
 }

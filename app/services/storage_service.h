@@ -8,8 +8,8 @@
 
 #include "models/vless_profile.h"
 
-// The app's only persistent state: the server profile, the interface language and the light/dark
-// choice, kept as strings in the platform's preference store (QSettings in its native format: the
+// The app's only persistent state: the server profile, the interface language, the light/dark
+// choice and whether connects ask for leak protection, kept as strings in the platform's preference store (QSettings in its native format: the
 // preferences plist on macOS). Every operation completes once the store has written or read the
 // value; a write is on disk when its task finishes, and one that cannot be written fails with a
 // `Failure` naming the file.
@@ -38,6 +38,10 @@ class StorageService {
   // As stored, unchecked; "light" when nothing is stored.
   QCoro::Task<QString> loadThemeMode();
   QCoro::Task<> saveThemeMode(QString mode);
+
+  // On unless "off" is stored: protection is the default.
+  QCoro::Task<bool> loadLeakProtection();
+  QCoro::Task<> saveLeakProtection(bool on);
 
  private:
   QSettings& prefs();

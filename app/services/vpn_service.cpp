@@ -64,7 +64,7 @@ VpnService::VpnService(ServiceIpc* ipc, QObject* parent) : QObject(parent), m_ip
 
 VpnService::~VpnService() { dispose(); }
 
-QCoro::Task<> VpnService::connect(VlessProfile profile) {
+QCoro::Task<> VpnService::connect(VlessProfile profile, bool protect) {
   QPointer<VpnService> self(this);
   updateState(m_state->copyWith({.status = VpnStatus::connecting}));
 
@@ -78,7 +78,7 @@ QCoro::Task<> VpnService::connect(VlessProfile profile) {
     appLog(QStringLiteral("[VPN] server=") + profile.serverAddress() + QStringLiteral(" ip=") + serverIp +
         QStringLiteral(" gateway=") + *gateway);
     if (!m_ipc) throw Failure::badState(QStringLiteral("Not connected to daemon"));
-    const ordered_json response = co_await m_ipc->vpnConnect(buildXrayConfig(profile), serverIp, *gateway);
+    const ordered_json response = co_await m_ipc->vpnConnect(buildXrayConfig(profile), serverIp, *gateway, protect);
     if (!self) co_return;
     const auto success = response.find("success");
     if (success == response.end() || !success->is_boolean() || !success->get<bool>())

@@ -27,8 +27,9 @@ class VpnService : public QObject {
   explicit VpnService(ServiceIpc* ipc, QObject* parent = nullptr);
   ~VpnService() override;
 
-  // Completes when the attempt has ended. The caller passes a valid profile.
-  QCoro::Task<> connect(VlessProfile profile);
+  // Completes when the attempt has ended. The caller passes a valid profile; `protect` asks the
+  // daemon for leak protection.
+  QCoro::Task<> connect(VlessProfile profile, bool protect = false);
   // Completes when the tunnel is down as far as the app is concerned.
   QCoro::Task<> disconnect();
 

@@ -11,6 +11,7 @@
 
 #include "fake_daemon.h"
 #include "log_capture.h"
+#include "providers/leak_protection_notifier.h"
 #include "providers/profile_notifier.h"
 #include "providers/providers.h"
 #include "services/service_ipc.h"
@@ -111,6 +112,26 @@ TEST_F(ConnectionNotifierTest, APressConnectsOrDisconnectsByStatus) {
   notifier.toggleConnection();  // connected: disconnect
   ASSERT_TRUE(daemon.waitForRequests(4));
   EXPECT_EQ(daemon.requests().last().value("type", ""), "disconnect");
+}
+
+// The switch's choice at the press goes into the request; without protection the request is the
+// plain one, with no `protect` key at all.
+TEST_F(ConnectionNotifierTest, AConnectAsksForLeakProtectionAsTheSwitchSays) {
+  connectIpc();
+  ASSERT_TRUE(QCoro::waitFor(profiles().importFromUri(kLink)));
+  LeakProtectionNotifier& protection = container.read(leakProtectionProvider);
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    QCoro::waitFor(protection.setEnabled(on));
+    const qsizetype before = daemon.requests().size();
+    notifier.toggleConnection();
+    ASSERT_TRUE(daemon.waitForRequests(before + 1));
+    const auto request = daemon.requests().last();
+    EXPECT_EQ(request.contains("protect"), on);
+    if (on) EXPECT_EQ(request["protect"], true);
+    daemon.respond(request, {{"success", false}, {"error", "refused"}});
+    ASSERT_TRUE(waitForStatus(VpnStatus::disconnected));
+  }
 }
 
 TEST_F(ConnectionNotifierTest, ItTakesOverEachPublishedStateAsItIs) {

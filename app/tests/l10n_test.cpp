@@ -86,6 +86,10 @@ TEST(L10n, TheExtraTextsHaveEveryLanguageAndTheSameFallback) {
       {"actionDisconnect", "ja", "切断"},    {"actionDisconnect", "en", "Disconnect"}, {"actionDisconnect", "zh", "断开"},
       {"actionClose", "ja", "閉じる"},       {"actionClose", "en", "Close"},         {"actionClose", "zh", "关闭"},
       {"themeDark", "en", "Dark"},           {"themeLight", "en", "Light"},          {"busy", "en", "Busy"},
+      {"openApp", "ja", "Ostrivel を開く"}, {"openApp", "en", "Open Ostrivel"},   {"openApp", "zh", "打开 Ostrivel"},
+      {"quit", "ja", "終了"},                {"quit", "en", "Quit"},                 {"quit", "zh", "退出"},
+      {"leakProtection", "ja", "漏洩保護"},  {"leakProtection", "en", "Leak protection"},
+      {"leakProtection", "zh", "防泄漏保护"},
       {"actionClose", "fr", "閉じる"},       {"noSuchKey", "en", "noSuchKey"},
   };
   for (const Lookup& c : cases) {

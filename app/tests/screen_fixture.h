@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "providers/connection_notifier.h"
+#include "providers/leak_protection_notifier.h"
 #include "providers/locale_notifier.h"
 #include "providers/profile_notifier.h"
 #include "providers/providers.h"
@@ -82,6 +83,7 @@ class Holders {
   ProfileNotifier& profiles() { return container.read(profileProvider); }
   LocaleNotifier& locale() { return container.read(localeProvider); }
   ThemeModeNotifier& themeMode() { return container.read(themeModeProvider); }
+  LeakProtectionNotifier& leakProtection() { return container.read(leakProtectionProvider); }
 
  private:
   QString m_configPath;

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
+#include <functional>
 
 #include "screen_fixture.h"
 #include "services/next_signal.h"
@@ -55,7 +57,8 @@ class SettingsTest : public ::testing::Test {
  protected:
   void make(Profile profile) {
     holders.storeProfile(profile);
-    model = std::make_unique<SettingsViewModel>(holders.profiles(), [this] { return uninstaller(); });
+    model = std::make_unique<SettingsViewModel>(holders.profiles(), holders.connection(), holders.leakProtection(),
+                                                [this] { return uninstaller(); });
     QObject::connect(model.get(), &SettingsViewModel::closeRequested, [this] {
       ++closes;
       model->closed();
@@ -74,7 +77,8 @@ TEST_F(SettingsTest, TheDeleteEntryShowsOnlyWithAValidProfile) {
     SCOPED_TRACE(screen_test::name(profile));
     screen_test::Holders own("settings_entries");
     own.storeProfile(profile);
-    SettingsViewModel m(own.profiles(), []() -> QCoro::Task<bool> { co_return true; });
+    SettingsViewModel m(own.profiles(), own.connection(), own.leakProtection(),
+                        []() -> QCoro::Task<bool> { co_return true; });
     EXPECT_EQ(m.showDelete(), profile == Profile::valid);
   }
 }
@@ -99,6 +103,38 @@ TEST_F(SettingsTest, WebsiteAndContactOpenInTheBrowserAndThePanelStays) {
   EXPECT_EQ(urls.opened[1].toString(), SettingsViewModel::websiteUrl().toString(QUrl::StripTrailingSlash) + "/contact/");
   EXPECT_EQ(urls.opened[0].scheme(), "https");
   EXPECT_EQ(closes, 0);
+}
+
+TEST_F(SettingsTest, LeakProtectionIsOnByDefaultAndTheChoiceIsStored) {
+  make(Profile::valid);
+  EXPECT_TRUE(model->leakProtection());
+  model->setLeakProtection(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->leakProtection(); }, 2000));
+  EXPECT_EQ(QSettings(holders.storeFile(), QSettings::NativeFormat).value("leak_protection").toString(), "off");
+}
+
+// The note shows only while a tunnel made with the other choice is up.
+TEST_F(SettingsTest, AChangeWhileTheTunnelIsUpSaysItAppliesAtTheNextConnect) {
+  make(Profile::valid);
+  const struct {
+    const char* step;
+    std::function<void()> act;
+    bool note;
+  } steps[] = {
+      {"changed while down", [&] { model->setLeakProtection(false); }, false},
+      {"connecting with it off", [&] { holders.publish(VpnStatus::connecting); }, false},
+      {"turned on while connecting", [&] { model->setLeakProtection(true); }, true},
+      {"connected", [&] { holders.publish(VpnStatus::connected); }, true},
+      {"turned back off", [&] { model->setLeakProtection(false); }, false},
+      {"turned on again", [&] { model->setLeakProtection(true); }, true},
+      {"disconnecting", [&] { holders.publish(VpnStatus::disconnecting); }, true},
+      {"down", [&] { holders.publish(VpnStatus::disconnected); }, false},
+      {"connected with it on", [&] { holders.publish(VpnStatus::connected); }, false},
+  };
+  for (const auto& s : steps) {
+    s.act();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->showNextConnectNote() == s.note; }, 2000)) << s.step;
+  }
 }
 
 TEST(SettingsContact, ExactlyOneSlashBeforeContact) {

@@ -42,11 +42,12 @@ class StorageServiceTest : public testing::Test {
   int m_copies = 0;
 };
 
-TEST_F(StorageServiceTest, FreshStoreGivesNoProfileJapaneseAndLight) {
+TEST_F(StorageServiceTest, FreshStoreGivesNoProfileJapaneseLightAndProtection) {
   StorageService storage(storePath());
   EXPECT_EQ(QCoro::waitFor(storage.loadProfile()), std::nullopt);
   EXPECT_EQ(QCoro::waitFor(storage.loadLocale()), QStringLiteral("ja"));
   EXPECT_EQ(QCoro::waitFor(storage.loadThemeMode()), QStringLiteral("light"));
+  EXPECT_TRUE(QCoro::waitFor(storage.loadLeakProtection()));
 }
 
 TEST_F(StorageServiceTest, SavedValuesAreOnDiskWhenTheSaveCompletes) {
@@ -54,11 +55,13 @@ TEST_F(StorageServiceTest, SavedValuesAreOnDiskWhenTheSaveCompletes) {
   QCoro::waitFor(storage.saveProfile(kProfile));
   QCoro::waitFor(storage.saveLocale(QStringLiteral("en")));
   QCoro::waitFor(storage.saveThemeMode(QStringLiteral("dark")));
+  QCoro::waitFor(storage.saveLeakProtection(false));
 
   StorageService restarted(copyOfStoreOnDisk());
   EXPECT_EQ(QCoro::waitFor(restarted.loadProfile()), kProfile);
   EXPECT_EQ(QCoro::waitFor(restarted.loadLocale()), QStringLiteral("en"));
   EXPECT_EQ(QCoro::waitFor(restarted.loadThemeMode()), QStringLiteral("dark"));
+  EXPECT_FALSE(QCoro::waitFor(restarted.loadLeakProtection()));
 }
 
 TEST_F(StorageServiceTest, ProfileIsStoredAsItsJsonText) {

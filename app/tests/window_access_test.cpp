@@ -180,4 +180,20 @@ TEST_F(ScreenReader, NoControlCarriesItsNameTwice) {
   }
 }
 
+TEST_F(ScreenReader, TheLeakProtectionSwitchIsReachedByTabNamedInTheLanguageAndSpaceTurnsItOff) {
+  start(Page::home, "zh");
+  importProfile();
+  settle();
+  ASSERT_TRUE(openDialog(N::settingsPanel()));
+  ASSERT_EQ(focused(window()), N::deleteEntry());
+  QTest::keyClick(&window(), Qt::Key_Tab);
+  ASSERT_EQ(focused(window()), N::leakProtectionSwitch());
+  QQuickItem* toggle = shown(N::leakProtectionSwitch());
+  EXPECT_EQ(name(toggle), QStringLiteral("防泄漏保护"));
+  EXPECT_TRUE(of(toggle)->state().checked);
+  QTest::keyClick(&window(), Qt::Key_Space);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !scope->settings()->leakProtection(); }, 2000));
+  EXPECT_FALSE(of(toggle)->state().checked);
+}
+
 }  // namespace

@@ -1,7 +1,6 @@
 #include "tray/status_item_view_model.h"
 
 #include "core/l10n.h"
-#include "core/l10n_status_item.h"
 #include "core/theme/app_theme.h"
 #include "providers/service_ready.h"
 #include "screens/home_view_model.h"
@@ -55,14 +54,14 @@ QString StatusItemViewModel::toggleText() const {
   if (!m_home.pressable()) return t(QStringLiteral("noProfile"), lang());
   const VpnStatus status = m_home.status();
   const bool pressDisconnects = status == VpnStatus::connected || status == VpnStatus::connecting;
-  return statusItemText(pressDisconnects ? QStringLiteral("disconnect") : QStringLiteral("connect"), lang());
+  return extraText(pressDisconnects ? QStringLiteral("actionDisconnect") : QStringLiteral("actionConnect"), lang());
 }
 
 bool StatusItemViewModel::toggleEnabled() const { return m_ready.ready() && m_home.pressable(); }
 
-QString StatusItemViewModel::openText() const { return statusItemText(QStringLiteral("openApp"), lang()); }
+QString StatusItemViewModel::openText() const { return extraText(QStringLiteral("openApp"), lang()); }
 
-QString StatusItemViewModel::quitText() const { return statusItemText(QStringLiteral("quit"), lang()); }
+QString StatusItemViewModel::quitText() const { return extraText(QStringLiteral("quit"), lang()); }
 
 void StatusItemViewModel::toggleConnection() {
   if (toggleEnabled()) m_home.toggleConnection();

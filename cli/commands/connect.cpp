@@ -33,8 +33,9 @@ class Progress : public QObject {
   void changed();
 };
 
-QCoro::Task<> connectAndMark(VpnService& vpn, VlessProfile profile, std::shared_ptr<Progress> progress) {
-  co_await vpn.connect(std::move(profile));
+QCoro::Task<> connectAndMark(VpnService& vpn, VlessProfile profile, bool protect,
+                             std::shared_ptr<Progress> progress) {
+  co_await vpn.connect(std::move(profile), protect);
   // The service publishes its last state one turn later.
   co_await NextTurn();
   progress->ended = true;
@@ -61,6 +62,8 @@ QCoro::Task<ExitCode> runConnect(Cli& cli, const Invocation& invocation) {
   const Output& out = cli.out();
   const std::optional<VlessProfile> profile = co_await cli.storage().loadProfile();
   if (!profile || !profile->isValid()) co_return out.fail(ExitCode::Failed, kNoProfile);
+  // The app's settings switch decides, as for the window's connects.
+  const bool protect = co_await cli.storage().loadLeakProtection();
   const std::optional<QString> unreachable = co_await cli.reachDaemon();
   if (unreachable) co_return out.fail(ExitCode::Unreachable, *unreachable);
 
@@ -77,7 +80,7 @@ QCoro::Task<ExitCode> runConnect(Cli& cli, const Invocation& invocation) {
                      }
                    });
   // The app's own road of a connect: address, gateway, configuration, request (started at once).
-  runDetached(connectAndMark(cli.vpn(), *profile, progress), QStringLiteral("Connecting"));
+  runDetached(connectAndMark(cli.vpn(), *profile, protect, progress), QStringLiteral("Connecting"));
   while (!progress->ended && !(invocation.noWait && progress->daemonStarted)) {
     co_await qCoro(progress.get(), &Progress::changed);
   }
