@@ -118,4 +118,13 @@ Status match(const json& want, const json& got, const std::string& path) {
 
 Status checkConfig(const json& config) { return match(expectedShape(), config, ""); }
 
+json pinServerAddress(const json& config, const std::string& serverIP) {
+  json pinned = config;
+  json& proxy = pinned["outbounds"][0];
+  if (!proxy["streamSettings"]["realitySettings"]["serverName"].get_ref<const std::string&>().empty()) {
+    proxy["settings"]["vnext"][0]["address"] = serverIP;
+  }
+  return pinned;
+}
+
 }  // namespace ostrivel

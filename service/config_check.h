@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "error.h"
 
@@ -21,5 +22,12 @@ namespace ostrivel {
 Status checkConfig(const nlohmann::json& config);
 
 inline constexpr size_t kMaxConfigText = 1024;
+
+// The configuration with the VLESS server's address replaced by `serverIP`, as a protected tunnel runs
+// it: once DNS goes through the tunnel, xray's own lookups of the server's name would go through it
+// too and wait on the tunnel itself. Reality's server name keeps carrying the name to the server; when
+// it is empty, what xray would send in its place is not known, so the address is left as it is.
+// `config` must have passed checkConfig.
+nlohmann::json pinServerAddress(const nlohmann::json& config, const std::string& serverIP);
 
 }  // namespace ostrivel

@@ -1,11 +1,13 @@
 #include "process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <system_error>
@@ -23,6 +25,7 @@ struct SpawnOptions {
   bool searchPath = false;
   std::string workDir;  // empty: the daemon's own
   int stdoutFd = -1;    // -1: the null device
+  int stderrFd = -1;    // likewise
 };
 
 Status spawn(const std::string& program, const std::vector<std::string>& args, const SpawnOptions& options,
@@ -40,7 +43,11 @@ Status spawn(const std::string& program, const std::vector<std::string>& args, c
   } else {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   }
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (options.stderrFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, options.stderrFd, STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   if (!options.workDir.empty()) platform::addChdir(&actions, options.workDir.c_str());
 
   // The daemon blocks SIGINT and SIGTERM for its signal wait and ignores SIGPIPE; children start with
@@ -94,7 +101,8 @@ struct ChildProcess::ExitState {
 };
 
 Status ChildProcess::Start(const std::string& path, const std::vector<std::string>& args,
-                           const std::string& workDir, std::shared_ptr<ChildProcess>& started) {
+                           const std::string& workDir, std::shared_ptr<ChildProcess>& started,
+                           std::function<void()> onExit) {
   pid_t pid = 0;
   if (Status err = spawn(path, args, {.workDir = workDir}, pid)) return err;
 
@@ -103,11 +111,14 @@ Status ChildProcess::Start(const std::string& path, const std::vector<std::strin
   try {
     // Waits without collecting first, so that Kill, which holds the same lock, never signals a pid
     // that has already been collected.
-    reaper = std::thread([pid, state] {
+    reaper = std::thread([pid, state, onExit = std::move(onExit)] {
       platform::waitUntilEnded(pid);
-      std::lock_guard lock(state->mu);
-      ::waitpid(pid, nullptr, 0);
-      state->reaped = true;
+      {
+        std::lock_guard lock(state->mu);
+        ::waitpid(pid, nullptr, 0);
+        state->reaped = true;
+      }
+      if (onExit) onExit();
     });
   } catch (const std::system_error& e) {
     ::kill(pid, SIGKILL);
@@ -166,6 +177,79 @@ Status runCmdExitStatus(const std::string& name, const std::vector<std::string>&
     }
   }
   return waitForExitStatus(pid, exitStatus);
+}
+
+namespace {
+
+// Reads what is ready on `fd` into `text`, keeping at most kMaxCommandOutput bytes; false at its end.
+bool drain(int fd, std::string& text) {
+  char buf[4096];
+  const ssize_t n = ::read(fd, buf, sizeof buf);
+  if (n < 0) return errno == EINTR || errno == EAGAIN;
+  if (n == 0) return false;
+  text.append(buf, std::min(static_cast<size_t>(n), kMaxCommandOutput - std::min(kMaxCommandOutput, text.size())));
+  return true;
+}
+
+std::string trimmed(const std::string& text) {
+  const auto end = text.find_last_not_of(" \t\r\n");
+  return end == std::string::npos ? "" : text.substr(0, end + 1);
+}
+
+}  // namespace
+
+Status runCmdCapture(const std::string& name, const std::vector<std::string>& args,
+                     std::chrono::seconds timeout, CommandResult& result) {
+  int outFds[2];
+  if (platform::openPipe(outFds) != 0) return Error::wrap("pipe: ", Error::fromErrno(errno));
+  UniqueFd outRead(outFds[0]);
+  UniqueFd outWrite(outFds[1]);
+  int errFds[2];
+  if (platform::openPipe(errFds) != 0) return Error::wrap("pipe: ", Error::fromErrno(errno));
+  UniqueFd errRead(errFds[0]);
+  UniqueFd errWrite(errFds[1]);
+  pid_t pid = 0;
+  if (Status err = spawn(name, args, {.searchPath = true, .stdoutFd = outWrite.get(), .stderrFd = errWrite.get()},
+                         pid)) {
+    return err;
+  }
+  outWrite.reset();
+  errWrite.reset();
+
+  CommandResult out;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  bool outOpen = true, errOpen = true, timedOut = false;
+  while (outOpen || errOpen) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd fds[2] = {{outOpen ? outRead.get() : -1, POLLIN, 0}, {errOpen ? errRead.get() : -1, POLLIN, 0}};
+    const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    if (fds[0].revents != 0) outOpen = drain(outRead.get(), out.output);
+    if (fds[1].revents != 0) errOpen = drain(errRead.get(), out.errors);
+  }
+  // A program that has not closed its outputs by the deadline is taken to hang.
+  if (timedOut) ::kill(pid, SIGKILL);
+  int exitStatus = 0;
+  Status err = waitForExitStatus(pid, exitStatus);
+  if (timedOut) return Error("timed out after " + std::to_string(timeout.count()) + "s");
+  if (err) return err;
+  out.exitStatus = exitStatus;
+  result = std::move(out);
+  return std::nullopt;
+}
+
+Status commandFailure(const CommandResult& result) {
+  const std::string errors = trimmed(result.errors);
+  if (result.exitStatus == 0 && errors.empty()) return std::nullopt;
+  if (result.exitStatus == 0) return Error(errors);
+  const std::string status = "exit status " + std::to_string(result.exitStatus);
+  return Error(errors.empty() ? status : status + ": " + errors);
 }
 
 }  // namespace ostrivel

@@ -52,6 +52,7 @@ class RequestBuilder {
         }
       }
       if (equalFoldAscii(k, "config")) member_ = Member::Config;
+      if (equalFoldAscii(k, "protect")) member_ = Member::Protect;
     }
     return true;
   }
@@ -78,7 +79,7 @@ class RequestBuilder {
       {"server_ip", &Request::ServerIP},
       {"gateway", &Request::Gateway},
   };
-  enum class Member { Unknown, String, Config };
+  enum class Member { Unknown, String, Config, Protect };
 
   bool scalar(json v) {
     if (!config_.empty()) {
@@ -126,6 +127,12 @@ class RequestBuilder {
     if (v.is_null() || member_ == Member::Unknown) return;
     if (member_ == Member::Config) {
       if (!firstError_) firstError_ = Error(typeMismatch("config", "an object", v));
+    } else if (member_ == Member::Protect) {
+      if (v.is_boolean()) {
+        req_.Protect = v.get<bool>();
+      } else if (!firstError_) {
+        firstError_ = Error(typeMismatch("protect", "a boolean", v));
+      }
     } else if (v.is_string()) {
       req_.*stringField_->field = v.get<std::string>();
     } else if (!firstError_) {

@@ -22,6 +22,7 @@ struct Request {
   nlohmann::json Config;  // null when the request carries none
   std::string ServerIP;
   std::string Gateway;
+  bool Protect = false;  // connect: close what leaks beside the tunnel (IPv6, DNS)
 };
 
 // The answer to one request, sent to the requesting client only.

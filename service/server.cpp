@@ -164,7 +164,7 @@ void Server::handleRequest(const std::shared_ptr<Connection>& conn, Request req)
             " gateway=" + log::clip(req.Gateway));
     // Keeps the connection and the request until answered, even when the client task has ended.
     runTask([this, conn, req = std::move(req)] {
-      if (Status err = vpn_.Connect(req.Config, req.ServerIP, req.Gateway)) {
+      if (Status err = vpn_.Connect(req.Config, req.ServerIP, req.Gateway, req.Protect)) {
         answerConnectFailed(*conn, req.ID, err->text());
       } else {
         answerState(*conn, req.ID, kStateConnected, 0);

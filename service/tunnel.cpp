@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "config_check.h"
 #include "config_file.h"
 #include "log.h"
 #include "process_identity.h"
@@ -32,8 +33,15 @@ constexpr const char* kTunName = "utun99";
 constexpr const char* kTunAddress = "198.18.0.1";
 // Largest state file read back; the real one is a few hundred bytes.
 constexpr size_t kMaxStateFileSize = 64 * 1024;
+// How long one route command may take before it is killed.
+constexpr std::chrono::seconds kRouteTimeout{10};
+// While protected, global IPv6 is refused at once (connect() fails with ENETUNREACH), so apps fall back
+// to IPv4 in the same attempt; link-local, the LAN's prefix and multicast are more specific and keep
+// working.
+const std::vector<std::string> kIpv6Rejects = {"::/1", "8000::/1"};
 
 bool isNetRoute(const std::string& destination) { return destination.find('/') != std::string::npos; }
+bool isIpv6Route(const std::string& destination) { return destination.find(':') != std::string::npos; }
 
 // The routes of a bring-up, in the order they are added: the server, 8.8.8.8 and 8.8.4.4 stay on the old
 // gateway, the two halves of the address space go into the tunnel.
@@ -42,19 +50,29 @@ std::vector<std::string> routeDestinations(const std::string& serverIP) {
 }
 
 std::vector<std::string> addRouteArgs(const std::string& destination, const std::string& gateway) {
+  if (isIpv6Route(destination)) return {"-n", "add", "-inet6", destination, "::1", "-reject"};
   if (isNetRoute(destination)) return {"-n", "add", "-net", destination, kTunAddress};
   return {"-n", "add", "-host", destination, gateway};
 }
 
 std::vector<std::string> deleteRouteArgs(const std::string& destination) {
+  if (isIpv6Route(destination)) return {"-n", "delete", "-inet6", destination};
   if (isNetRoute(destination)) return {"-n", "delete", "-net", destination, kTunAddress};
   return {"-n", "delete", "-host", destination};
 }
 
-// The teardown's order: the routes into the tunnel first, then the host routes.
+// The teardown's order: the IPv6 rejects, the routes into the tunnel, then the host routes.
 std::vector<std::string> teardownOrder(std::vector<std::string> destinations) {
-  std::stable_partition(destinations.begin(), destinations.end(), isNetRoute);
+  const auto ipv4 = std::stable_partition(destinations.begin(), destinations.end(), isIpv6Route);
+  std::stable_partition(ipv4, destinations.end(), isNetRoute);
   return destinations;
+}
+
+// A route command, failed as macOS reports it (on standard error, with exit status 0).
+Status runRoute(const std::vector<std::string>& args) {
+  CommandResult result;
+  if (Status err = runCmdCapture("route", args, kRouteTimeout, result)) return err;
+  return commandFailure(result);
 }
 
 std::string joinArgs(const std::vector<std::string>& args) {
@@ -111,7 +129,9 @@ Status VpnManager::addStep(Tunnel& tunnel, Add add) {
 Status VpnManager::startProgram(Tunnel& tunnel, const std::string& name, const std::vector<std::string>& args,
                                 std::shared_ptr<ChildProcess>& slot, std::shared_ptr<ChildProcess>& started) {
   if (Status err = addStep(tunnel, [&]() -> Status {
-        if (Status err = ChildProcess::Start(binDir_ + "/" + name, args, binDir_, started)) {
+        // The end of either program is noticed at once, not at the next health check.
+        if (Status err = ChildProcess::Start(binDir_ + "/" + name, args, binDir_, started,
+                                             [wake = tunnel.healthWake]() mutable { wake.requestStop(); })) {
           return Error::wrap("start " + name + ": ", *err);
         }
         slot = started;
@@ -127,7 +147,8 @@ Status VpnManager::startProgram(Tunnel& tunnel, const std::string& name, const s
 Status VpnManager::doConnect(const nlohmann::json& config, Tunnel& tunnel) {
   const std::string configPath = binDir_ + "/" + kConfigFileName;
   std::string text;
-  if (Status err = encodeConfig(config, text)) return Error::wrap("marshal config: ", *err);
+  const nlohmann::json written = tunnel.protect ? pinServerAddress(config, tunnel.serverIP) : config;
+  if (Status err = encodeConfig(written, text)) return Error::wrap("marshal config: ", *err);
   if (Status err = writeConfigFile(configPath, text)) return Error::wrap("write config: ", *err);
 
   killProcess("xray");
@@ -182,7 +203,7 @@ Status VpnManager::doConnect(const nlohmann::json& config, Tunnel& tunnel) {
     const auto args = addRouteArgs(destination, tunnel.gateway);
     Status failed;
     if (Status err = addStep(tunnel, [&]() -> Status {
-          failed = runCmd("route", args);
+          failed = runRoute(args);
           return std::nullopt;
         })) {
       return err;
@@ -190,6 +211,44 @@ Status VpnManager::doConnect(const nlohmann::json& config, Tunnel& tunnel) {
     if (failed) OST_LOG("[VPN] route " + joinArgs(args) + ": " + failed->text() + " (continuing)");
   }
   OST_LOG("[VPN] Routes configured");
+  if (tunnel.protect) return protectTunnel(tunnel);
+  return std::nullopt;
+}
+
+Status VpnManager::protectTunnel(Tunnel& tunnel) {
+  for (const auto& destination : kIpv6Rejects) {
+    const auto args = addRouteArgs(destination, "");
+    Status failed;
+    if (Status err = addStep(tunnel, [&]() -> Status {
+          journal_.routesBegun(tunnel.id, {destination});
+          failed = runRoute(args);
+          return std::nullopt;
+        })) {
+      return err;
+    }
+    if (!failed) continue;
+    // Already there: left by a run not yet recovered, or another VPN's; IPv6 is blocked either way.
+    if (!failed->text().ends_with("File exists")) return Error::wrap("protect: route " + joinArgs(args) + ": ", *failed);
+    OST_LOG("[VPN] route " + joinArgs(args) + ": " + failed->text() + " (continuing)");
+  }
+  if (Status err = protectNewServices(tunnel)) {
+    return tunnel.cancel.stopRequested() ? Error(kCancelled) : Error::wrap("protect: network services: ", *err);
+  }
+  OST_LOG("[VPN] DNS set");
+  return std::nullopt;
+}
+
+Status VpnManager::protectNewServices(Tunnel& tunnel) {
+  std::vector<std::string> services;
+  if (Status err = dns_.unseenServices(tunnel.id, services)) return err;
+  for (const auto& service : services) {
+    if (Status err = addStep(tunnel, [&]() -> Status {
+          dns_.protect(tunnel.id, service);
+          return std::nullopt;
+        })) {
+      return err;
+    }
+  }
   return std::nullopt;
 }
 
@@ -202,6 +261,7 @@ void VpnManager::cleanup(const std::shared_ptr<Tunnel>& tunnel) {
       quit = std::exchange(tunnel->healthQuit, std::nullopt);
     }
     if (quit) quit->requestStop();
+    tunnel->healthWake.requestStop();
     {
       // Waits out a step under way; after this the bring-up adds nothing more.
       std::lock_guard step(tunnel->stepMu);
@@ -209,10 +269,14 @@ void VpnManager::cleanup(const std::shared_ptr<Tunnel>& tunnel) {
       tun2socks = std::exchange(tunnel->tun2socks, nullptr);
       xray = std::exchange(tunnel->xray, nullptr);
     }
-    // Every route of the table, added or not.
-    for (const auto& destination : teardownOrder(routeDestinations(tunnel->serverIP))) {
-      runCmd("route", deleteRouteArgs(destination));
+    auto destinations = routeDestinations(tunnel->serverIP);
+    if (tunnel->protect) {
+      // The user's DNS first, while the tunnel still carries ours.
+      dns_.release(tunnel->id);
+      destinations.insert(destinations.end(), kIpv6Rejects.begin(), kIpv6Rejects.end());
     }
+    // Every route of the table, added or not.
+    for (const auto& destination : teardownOrder(destinations)) runRoute(deleteRouteArgs(destination));
   }
   if (tun2socks) tun2socks->Kill();
   if (xray) xray->Kill();
@@ -237,20 +301,28 @@ void VpnManager::Recover() {
   if (!err) err = parseLeftovers(*text, leftovers);
   if (err) {
     OST_LOG("[VPN] Ignoring damaged state file " + path + ": " + err->text());
-  } else {
-    OST_LOG("[VPN] Taking down what an earlier run left: " + std::to_string(leftovers.routes.size()) +
-            " routes, " + std::to_string(leftovers.programs.size()) + " programs");
-    takeDown(leftovers);
+    ::unlink(path.c_str());
+    return;
   }
-  ::unlink(path.c_str());
+  std::string what = std::to_string(leftovers.routes.size()) + " routes, " +
+                     std::to_string(leftovers.programs.size()) + " programs";
+  if (!leftovers.dns.empty()) what += ", " + std::to_string(leftovers.dns.size()) + " DNS settings";
+  OST_LOG("[VPN] Taking down what an earlier run left: " + what);
+  takeDown(leftovers);
 }
 
 void VpnManager::takeDown(const TunnelLeftovers& leftovers) {
-  for (const auto& destination : teardownOrder(leftovers.routes))
-    runCmd("route", deleteRouteArgs(destination));
+  // Journaled again, as an owner of their own (bring-ups count from 1), so that the file lists what
+  // is still out there whenever this is cut short; DNS settings that cannot be restored now stay in it.
+  constexpr uint64_t kLeftovers = 0;
+  journal_.routesBegun(kLeftovers, leftovers.routes);
+  for (const auto& program : leftovers.programs) journal_.programStarted(kLeftovers, program.name, program.pid);
+  dns_.restoreLeftovers(leftovers.dns);
+  for (const auto& destination : teardownOrder(leftovers.routes)) runRoute(deleteRouteArgs(destination));
   for (const auto& program : leftovers.programs) {
     if (runsProgram(program.pid, binDir_ + "/" + program.name)) ::kill(program.pid, SIGKILL);
   }
+  journal_.forget(kLeftovers);
 }
 
 Error socksPortHeld() {

@@ -10,6 +10,7 @@
 #include "file_replace.h"
 #include "ipv4.h"
 #include "log.h"
+#include "network_services.h"
 
 namespace ostrivel {
 namespace {
@@ -19,7 +20,21 @@ using nlohmann::json;
 bool isKnownProgram(const std::string& name) { return name == "xray" || name == "tun2socks"; }
 
 bool isRouteDestination(const std::string& destination) {
-  return destination == "0.0.0.0/1" || destination == "128.0.0.0/1" || isDottedDecimalIPv4(destination);
+  return destination == "0.0.0.0/1" || destination == "128.0.0.0/1" || destination == "::/1" ||
+         destination == "8000::/1" || isDottedDecimalIPv4(destination);
+}
+
+Status parseDnsSetting(const json& entry, DnsSetting& setting) {
+  const bool wellFormed = entry.is_object() && entry.size() == 2 && entry.contains("service") &&
+                          entry["service"].is_string() && isServiceName(entry["service"].get<std::string>()) &&
+                          entry.contains("servers") && entry["servers"].is_array() &&
+                          entry["servers"].size() <= kMaxDnsServers &&
+                          std::all_of(entry["servers"].begin(), entry["servers"].end(), [](const json& s) {
+                            return s.is_string() && isIpLiteral(s.get<std::string>());
+                          });
+  if (!wellFormed) return Error("bad dns " + entry.dump(-1, ' ', false, json::error_handler_t::replace));
+  setting = {entry["service"].get<std::string>(), entry["servers"].get<std::vector<std::string>>()};
+  return std::nullopt;
 }
 
 template <class T>
@@ -32,7 +47,9 @@ void addOnce(std::vector<T>& list, const T& value) {
 std::string formatLeftovers(const TunnelLeftovers& leftovers) {
   json programs = json::array();
   for (const auto& p : leftovers.programs) programs.push_back({{"name", p.name}, {"pid", p.pid}});
-  return json{{"programs", programs}, {"routes", leftovers.routes}}.dump();
+  json doc = {{"programs", programs}, {"routes", leftovers.routes}};
+  for (const auto& d : leftovers.dns) doc["dns"].push_back({{"service", d.service}, {"servers", d.servers}});
+  return doc.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 Status parseLeftovers(const std::string& text, TunnelLeftovers& leftovers) {
@@ -40,7 +57,7 @@ Status parseLeftovers(const std::string& text, TunnelLeftovers& leftovers) {
   if (doc.is_discarded()) return Error("not JSON");
   if (!doc.is_object()) return Error("not a JSON object");
   for (const auto& [key, value] : doc.items()) {
-    if (key != "programs" && key != "routes") return Error("unexpected key \"" + key + "\"");
+    if (key != "programs" && key != "routes" && key != "dns") return Error("unexpected key \"" + key + "\"");
   }
   TunnelLeftovers out;
   const auto routes = doc.find("routes");
@@ -63,6 +80,19 @@ Status parseLeftovers(const std::string& text, TunnelLeftovers& leftovers) {
       addOnce(out.programs, {p["name"].get<std::string>(), static_cast<pid_t>(p["pid"].get<uint64_t>())});
     }
   }
+  const auto dns = doc.find("dns");
+  if (dns != doc.end()) {
+    if (!dns->is_array()) return Error("dns is not an array");
+    if (dns->size() > kMaxNetworkServices) return Error("more than 64 dns entries");
+    for (const auto& entry : *dns) {
+      DnsSetting setting;
+      if (Status err = parseDnsSetting(entry, setting)) return err;
+      const bool seen = std::any_of(out.dns.begin(), out.dns.end(),
+                                    [&](const DnsSetting& d) { return d.service == setting.service; });
+      if (seen) return Error("dns of \"" + setting.service + "\" twice");
+      out.dns.push_back(std::move(setting));
+    }
+  }
   leftovers = std::move(out);
   return std::nullopt;
 }
@@ -79,6 +109,21 @@ void TunnelJournal::programStarted(uint64_t owner, const std::string& name, pid_
   save();
 }
 
+void TunnelJournal::dnsSaved(const DnsSetting& original) {
+  std::lock_guard lock(mu_);
+  const bool seen = std::any_of(dns_.begin(), dns_.end(),
+                                [&](const DnsSetting& d) { return d.service == original.service; });
+  if (seen) return;
+  dns_.push_back(original);
+  save();
+}
+
+void TunnelJournal::dnsRestored(const std::string& service) {
+  std::lock_guard lock(mu_);
+  if (std::erase_if(dns_, [&](const DnsSetting& d) { return d.service == service; }) == 0) return;
+  save();
+}
+
 void TunnelJournal::forget(uint64_t owner) {
   std::lock_guard lock(mu_);
   if (entries_.erase(owner) == 0) return;
@@ -87,6 +132,7 @@ void TunnelJournal::forget(uint64_t owner) {
 
 void TunnelJournal::save() {
   TunnelLeftovers all;
+  all.dns = dns_;
   for (const auto& [owner, entry] : entries_) {
     for (const auto& r : entry.routes) addOnce(all.routes, r);
     for (const auto& p : entry.programs) addOnce(all.programs, p);

@@ -57,7 +57,7 @@ void VpnManager::endBusy() {
 }
 
 Status VpnManager::Connect(const nlohmann::json& config, const std::string& serverIP,
-                           const std::string& gateway) {
+                           const std::string& gateway, bool protect) {
   if (Status err = checkAddress("server_ip", serverIP)) return err;
   if (Status err = checkAddress("gateway", gateway)) return err;
   if (Status err = checkConfig(config)) return Error::wrap("invalid config: ", *err);
@@ -66,7 +66,7 @@ Status VpnManager::Connect(const nlohmann::json& config, const std::string& serv
     std::lock_guard lock(mu_);
     if (state_ != TunnelState::Disconnected) return Error(std::string("already ") + stateText(state_));
     state_ = TunnelState::Connecting;
-    tunnel = std::make_shared<Tunnel>(++lastTunnelId_, serverIP, gateway);
+    tunnel = std::make_shared<Tunnel>(++lastTunnelId_, serverIP, gateway, protect);
     // Too late to bring anything up: the bring-up stops at its first step.
     if (shuttingDown_) tunnel->cancel.requestStop();
     tunnel_ = tunnel;
@@ -169,8 +169,20 @@ void VpnManager::startHealthCheck(const std::shared_ptr<Tunnel>& tunnel, StopSig
 void VpnManager::healthCheck(const std::shared_ptr<Tunnel>& tunnel, StopSignal quit) {
   auto nextTick = std::chrono::steady_clock::now() + kHealthCheckInterval;
   while (true) {
-    // Sleeps until the tick or the stop signal, whichever comes first: nothing runs in between.
-    if (quit.sleepUntil(nextTick)) return;
+    // Sleeps until the tick or a wake, whichever comes first: nothing runs in between. The teardown
+    // fires `quit` before it wakes this task.
+    const bool woken = tunnel->healthWake.sleepUntil(nextTick);
+    if (quit.stopRequested()) return;
+    if (woken) {
+      std::string ended = "xray";
+      {
+        std::lock_guard step(tunnel->stepMu);
+        if (tunnel->tun2socks && tunnel->tun2socks->exited()) ended = "tun2socks";
+      }
+      OST_LOG("[VPN] " + ended + " ended, disconnecting");
+      Disconnect();
+      return;
+    }
     bool healthy = true;
     const Status err = isHealthy(*tunnel, healthy);
     // A teardown that began during the check has already taken the tunnel down; disconnecting now
@@ -183,6 +195,9 @@ void VpnManager::healthCheck(const std::shared_ptr<Tunnel>& tunnel, StopSignal q
       OST_LOG("[VPN] Health check failed, disconnecting");
       Disconnect();
       return;
+    } else if (tunnel->protect) {
+      // A service that came up meanwhile (USB Ethernet, tethering) would otherwise resolve outside.
+      if (Status err = protectNewServices(*tunnel)) OST_LOG("[VPN] DNS check could not run: " + err->text());
     }
     // Ticks that fell due during the check are not made up.
     const auto now = std::chrono::steady_clock::now();

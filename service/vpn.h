@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dns_guard.h"
 #include "error.h"
 #include "process.h"
 #include "stop_signal.h"
@@ -43,8 +44,9 @@ class VpnManager {
   int64_t Duration();
   // Brings the tunnel up. Refused at once unless disconnected, when an address is not dotted-decimal
   // IPv4 or when the configuration is not of the app's shape; otherwise returns when the bring-up has
-  // ended.
-  Status Connect(const nlohmann::json& config, const std::string& serverIP, const std::string& gateway);
+  // ended. `protect` also blocks IPv6 and sends every service's DNS through the tunnel while it runs.
+  Status Connect(const nlohmann::json& config, const std::string& serverIP, const std::string& gateway,
+                 bool protect = false);
   // Tears the tunnel down when connected or connecting and returns when done; never fails.
   void Disconnect();
 
@@ -59,12 +61,13 @@ class VpnManager {
  private:
   // One accepted connect and what its bring-up has put on the machine.
   struct Tunnel {
-    Tunnel(uint64_t id, std::string serverIP, std::string gateway)
-        : id(id), serverIP(std::move(serverIP)), gateway(std::move(gateway)) {}
+    Tunnel(uint64_t id, std::string serverIP, std::string gateway, bool protect)
+        : id(id), serverIP(std::move(serverIP)), gateway(std::move(gateway)), protect(protect) {}
 
     const uint64_t id;
     const std::string serverIP;
     const std::string gateway;
+    const bool protect;
     // A teardown or the shutdown has begun: the bring-up stops at its next step or wait.
     StopSignal cancel;
     // Held across each step that adds something, and by the teardown while it sets `cancel`, so that
@@ -73,6 +76,10 @@ class VpnManager {
     std::shared_ptr<ChildProcess> xray;       // guarded by stepMu
     std::shared_ptr<ChildProcess> tun2socks;  // guarded by stepMu
     std::optional<StopSignal> healthQuit;     // guarded by VpnManager::mu_
+    // Wakes the health check at once: fired when one of the tunnel's programs ends (the kernel drops
+    // the routes into utun99 with tun2socks, and traffic would go out directly until the next tick),
+    // and by the teardown after healthQuit.
+    StopSignal healthWake;
     // Fired when its teardown has ended.
     StopSignal tornDown;
   };
@@ -94,6 +101,11 @@ class VpnManager {
   // `tunnel`, so that the teardown ends it) and in `started`, and records it in the journal.
   Status startProgram(Tunnel& tunnel, const std::string& name, const std::vector<std::string>& args,
                       std::shared_ptr<ChildProcess>& slot, std::shared_ptr<ChildProcess>& started);
+  // The IPv6 rejects and the DNS of every enabled service, after the routes of a protected bring-up.
+  Status protectTunnel(Tunnel& tunnel);
+  // Sets the DNS of the enabled services that `tunnel` has not looked at yet. An error only when the
+  // services cannot be listed.
+  Status protectNewServices(Tunnel& tunnel);
   // Takes `tunnel` down (nothing when it is null) and ends the programs by name.
   void cleanup(const std::shared_ptr<Tunnel>& tunnel);
   void takeDown(const TunnelLeftovers& leftovers);
@@ -112,6 +124,7 @@ class VpnManager {
   const std::string binDir_;
   ClientManager& clients_;
   TunnelJournal journal_;
+  DnsGuard dns_{journal_};
   int lockFd_ = -1;  // held for the daemon's life once Recover has it
   // Last, so that it is destroyed first: its tasks use everything above.
   TaskGroup healthChecks_;

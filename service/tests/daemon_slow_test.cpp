@@ -57,9 +57,8 @@ TEST_F(SlowTest, HealthCheckStopsWithTheTunnelAndTearsDownWhenTun2socksDies) {
   std::this_thread::sleep_for(16s);
   EXPECT_TRUE(sim_.calls("pgrep").empty());
 
-  // tun2socks dies while another program whose command line holds "tun2socks" runs on: the next
-  // check still finds the tunnel broken, since its own tun2socks has ended, and tears everything down
-  // without a reason.
+  // tun2socks dies while another program whose command line holds "tun2socks" runs on: its end is
+  // noticed at once, not at the next check, and everything is torn down without a reason.
   connect("2");
   const auto connectedAt = std::chrono::steady_clock::now();
   const int tun2socks = loggedPid("tun2socks");
@@ -73,10 +72,10 @@ TEST_F(SlowTest, HealthCheckStopsWithTheTunnelAndTearsDownWhenTun2socksDies) {
   ASSERT_TRUE(eventually([&] { return sim_.running("tun2socks").size() == 2; }));
   ::kill(tun2socks, SIGKILL);
   EXPECT_EQ(client.readLine(20s), event("disconnecting"));
-  EXPECT_GE(std::chrono::steady_clock::now() - connectedAt, 14s);
+  EXPECT_LT(std::chrono::steady_clock::now() - connectedAt, 14s);
   EXPECT_EQ(client.readLine(), event("disconnected"));
-  EXPECT_TRUE(logHas("[VPN] Health check failed, disconnecting\n"));
-  EXPECT_EQ(sim_.calls("pgrep"), (std::vector<Call>{{"pgrep", "-f", "xray"}, {"pgrep", "-f", "tun2socks"}}));
+  EXPECT_TRUE(logHas("[VPN] tun2socks ended, disconnecting\n"));
+  EXPECT_TRUE(sim_.calls("pgrep").empty());
   EXPECT_TRUE(eventually([&] { return sim_.running("xray").empty(); }));
   EXPECT_TRUE(eventually([&] { return zombieChildren().empty(); }));
   ::kill(foreign, SIGKILL);

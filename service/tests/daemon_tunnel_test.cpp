@@ -254,7 +254,8 @@ TEST_F(TunnelTest, RefusedRouteIsLoggedAndSkipped) {
   connectOk(client);
   EXPECT_EQ(calls(), bringUpCalls());
   EXPECT_EQ(logCount("(continuing)"), 1u);
-  EXPECT_TRUE(logHas("[VPN] route [-n add -host 8.8.4.4 192.168.1.1]: exit status 1 (continuing)\n"))
+  EXPECT_TRUE(
+      logHas("[VPN] route [-n add -host 8.8.4.4 192.168.1.1]: exit status 1: route: simulated failure (continuing)\n"))
       << log();
   EXPECT_TRUE(logHas("[VPN] Routes configured\n"));
   disconnectOk(client);

@@ -34,6 +34,10 @@ TEST(DecodeRequest, FillsFieldsMatchingKeysWithoutRegardToCase) {
       {R"({"id":"first","ID":"second"})", {.ID = "second"}, "null"},
       {R"({"id":"kept","Id":null})", {.ID = "kept"}, "null"},
       {"  {\"type\" : \"ping\" }  ", {.Type = "ping"}, "null"},
+      {R"({"type":"connect","protect":true})", {.Type = "connect", .Protect = true}, "null"},
+      {R"({"PROTECT":false,"type":"connect"})", {.Type = "connect"}, "null"},
+      {R"({"protect":null})", {}, "null"},
+      {R"({"protect":true,"Protect":false})", {}, "null"},
   };
   for (const auto& c : table) {
     SCOPED_TRACE(c.line);
@@ -43,6 +47,7 @@ TEST(DecodeRequest, FillsFieldsMatchingKeysWithoutRegardToCase) {
     EXPECT_EQ(got.ID, c.want.ID);
     EXPECT_EQ(got.ServerIP, c.want.ServerIP);
     EXPECT_EQ(got.Gateway, c.want.Gateway);
+    EXPECT_EQ(got.Protect, c.want.Protect);
     EXPECT_EQ(got.Config.dump(), c.config);
   }
 }
@@ -69,6 +74,9 @@ TEST(DecodeRequest, FailsOnWrongJsonTypesKeepingTheId) {
       {R"({"config":[],"ID":"c"})", "c", "config must be an object, not array"},
       {R"({"id":"d","server_ip":{}})", "d", "server_ip must be a string, not object"},
       {R"({"gateway":false,"id":"e","type":2})", "e", "gateway must be a string, not boolean"},
+      {R"({"id":"f","protect":"true"})", "f", "protect must be a boolean, not string"},
+      {R"({"protect":1,"id":"g"})", "g", "protect must be a boolean, not number"},
+      {R"({"protect":{},"id":"h"})", "h", "protect must be a boolean, not object"},
       {"{\"type\":\"\xc3\x28\"}", "", "UTF-8"},
       {std::string(kMaxRequestDepth + 1, '[') + std::string(kMaxRequestDepth + 1, ']'), "",
        "nested deeper than 64 levels"},

@@ -81,6 +81,19 @@ class SimPlatform {
     std::filesystem::create_directories(state_ / "interfaces");
     std::ofstream(state_ / "interfaces" / name).flush();
   }
+  // The network services networksetup knows, as network/services.json holds them:
+  // [{"name":"Wi-Fi","enabled":true,"dns":["192.168.1.1"]}, ...]. Setting them stands for the user
+  // (or a plugged-in adapter) changing them, at any moment.
+  void setServices(const nlohmann::json& services) const {
+    std::filesystem::create_directories(state_ / "network");
+    const auto path = state_ / "network" / "services.json";
+    std::ofstream(path.string() + ".new") << services.dump();
+    std::filesystem::rename(path.string() + ".new", path);
+  }
+  nlohmann::json services() const { return readJson(state_ / "network" / "services.json", nullptr); }
+  // The simulated routing table: [{"destination":"::/1","gateway":"::1","flags":["inet6","reject"]}, ...].
+  nlohmann::json routes() const { return readJson(state_ / "routes.json", nlohmann::json::array()); }
+
   // Probes by the test itself, not recorded, so calls() stays about the code under test.
   bool interfaceExists(const std::string& name) const {
     return std::system(quiet("ifconfig " + name + " >/dev/null 2>&1").c_str()) == 0;
@@ -102,6 +115,11 @@ class SimPlatform {
   }
 
  private:
+  static nlohmann::json readJson(const std::filesystem::path& path, nlohmann::json missing) {
+    std::ifstream in(path);
+    if (!in) return missing;
+    return nlohmann::json::parse(in);
+  }
   static std::string quiet(const std::string& command) {
     return "OSTRIVEL_SIM_NO_RECORD=1 " + (binDir() / command).string();
   }
