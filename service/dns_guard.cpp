@@ -85,6 +85,8 @@ bool DnsGuard::restore(const DnsSetting& original) {
     logDns(service, "not restored: unexpected answer");
     return false;
   }
+  // Never changed (its set failed), or already given back.
+  if (answer.servers == original.servers) return true;
   if (answer.servers != kTunnelDnsServers) {
     logDns(service, "changed during the session, kept: " + serversText(answer.servers));
     return true;

@@ -1,7 +1,8 @@
 // The whole app offscreen, driven by objectName like a user: the real screens, the real core, the
 // real daemon and the simulated macOS tools. Setup and install, an import through the dialog,
-// connect and disconnect, a failing bring-up in the banner, language and theme, deleting the
-// profile and uninstalling from the settings panel.
+// connect and disconnect with leak protection, the protection switch turned off, a failing
+// bring-up in the banner, language and theme, deleting the profile and uninstalling from the
+// settings panel.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -44,6 +45,7 @@ class HomeEndToEnd : public testing::Test {
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QDir().mkpath(root.filePath(QStringLiteral("LaunchDaemons")));
     sim.setGateway("10.1.2.3");
+    sim.setServices(nlohmann::json::array({{{"name", "Wi-Fi"}, {"enabled", true}, {"dns", {"192.168.1.1"}}}}));
     installer_test::layOutAppFolder(appDir());
   }
   ~HomeEndToEnd() override { sim.stopAll(); }
@@ -128,6 +130,9 @@ TEST_F(HomeEndToEnd, FromSetupToUninstall) {
   const qreal width = item(N::timeText())->width();
   EXPECT_TRUE(home().pulse()->running());
   EXPECT_TRUE(sim.interfaceExists("utun99"));
+  // Leak protection is on unless turned off: DNS through the tunnel, IPv6 refused.
+  EXPECT_EQ(sim.services()[0]["dns"], nlohmann::json({"1.1.1.1", "1.0.0.1"}));
+  EXPECT_TRUE(sim.routes().dump().find("\"::/1\"") != std::string::npos) << sim.routes().dump();
 
   // Disconnect.
   click(N::connectionButton());
@@ -136,6 +141,17 @@ TEST_F(HomeEndToEnd, FromSetupToUninstall) {
   EXPECT_FALSE(shows(N::pulseRing()));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !home().pulse()->running(); }, 2000));
   EXPECT_GT(width, 0);
+  EXPECT_EQ(sim.services()[0]["dns"], nlohmann::json({"192.168.1.1"}));
+
+  // Leak protection turned off in the settings: the next connect leaves DNS alone.
+  click(N::settingsButton());
+  ASSERT_TRUE(waitOpened(N::settingsPanel()));
+  EXPECT_TRUE(item(N::leakProtectionSwitch())->property("checked").toBool());
+  click(N::leakProtectionSwitch());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !item(N::leakProtectionSwitch())->property("checked").toBool(); }, 2000));
+  QTest::keyClick(window(), Qt::Key_Escape);
+  ASSERT_TRUE(waitShows(N::settingsPanel(), false, 2000));
+  const size_t networkCalls = sim.calls("networksetup").size();
 
   // A failing bring-up: its error in the banner, and the close mark removes it.
   sim.failOn("ifconfig", "198.18.0.1");
@@ -145,6 +161,7 @@ TEST_F(HomeEndToEnd, FromSetupToUninstall) {
   click(N::errorClose());
   ASSERT_TRUE(waitShows(N::errorBanner(), false, 2000));
   sim.clearFailures();
+  EXPECT_EQ(sim.calls("networksetup").size(), networkCalls);
 
   // English and dark.
   click(N::langEn());
