@@ -1,5 +1,6 @@
-// The app's start: from process start to the first frame on screen, and RSS after it, with the
-// service gate showing; then the CPU the idle setup view uses. Beside it, in the same run and
+// The app's start: from process start to the first frame on screen (the service gate's spinner),
+// and RSS after it; the time from the check settling on the setup view to the frame that shows it
+// (the view is made then); then the CPU the idle setup view uses. Beside it, in the same run and
 // taking turns with it, the same figures for an empty Qt Quick Controls window of the same size
 // and style: the floor the toolkit sets. Each run is a fresh process (this program started again
 // with --child or --empty) so nothing is warm but the system's file cache.
@@ -72,22 +73,28 @@ int child() {
   ProviderContainer container;
   AppScope scope(container, std::make_unique<DaemonGateServices>(installer, ipc));
   AppShell shell(&plainFrame);
-  qint64 firstFrame = 0;
+  qint64 firstFrame = 0, setupAsked = 0, setupShown = 0;
   if (!shell.start()) return 1;
+  // The setup view is made when the check settles on it: from then to the frame that shows it.
+  ServiceGateModel& gate = *scope.serviceGate();
+  QObject::connect(&gate, &ServiceGateModel::changed, [&] {
+    if (!setupAsked && gate.view() == ServiceGateModel::View::Setup) setupAsked = monotonicNs();
+  });
   QObject::connect(shell.window(), &QQuickWindow::frameSwapped, [&] {
     if (!firstFrame) firstFrame = monotonicNs();
+    if (setupAsked && !setupShown) setupShown = monotonicNs();
   });
   if (!QTest::qWaitFor([&] { return firstFrame != 0; }, 10000)) return 1;
   const long rss = rssKib();
 
   // Idle: the setup view with nothing moving.
-  if (!QTest::qWaitFor([&] { return scope.serviceGate()->view() == ServiceGateModel::View::Setup; }, 10000)) return 1;
+  if (!QTest::qWaitFor([&] { return setupShown != 0; }, 10000)) return 1;
   QTest::qWait(500);
   const double before = cpuMs();
   QTest::qWait(2000);
   const double idle = cpuMs() - before;
   ipc.dispose();
-  std::printf("%lld %ld %.2f\n", static_cast<long long>(firstFrame), rss, idle);
+  std::printf("%lld %ld %.2f %.2f\n", static_cast<long long>(firstFrame), rss, idle, (setupShown - setupAsked) / 1e6);
   return 0;
 }
 
@@ -112,12 +119,12 @@ int emptyWindow() {
   QTest::qWait(500);
   const double before = cpuMs();
   QTest::qWait(2000);
-  std::printf("%lld %ld %.2f\n", static_cast<long long>(firstFrame), rss, cpuMs() - before);
+  std::printf("%lld %ld %.2f 0\n", static_cast<long long>(firstFrame), rss, cpuMs() - before);
   return 0;
 }
 
 struct Figures {
-  std::vector<double> firstFrameMs, rssMib, idleCpuMs;
+  std::vector<double> firstFrameMs, rssMib, idleCpuMs, setupMs;
 };
 
 // Starts this program with `mode` once and adds its figures; false when the run failed.
@@ -132,15 +139,16 @@ bool measure(const char* self, const char* platform, const char* mode, Figures& 
   process.waitForFinished(60000);
   long long frame = 0;
   long rss = 0;
-  double idle = 0;
+  double idle = 0, setup = 0;
   if (process.exitCode() != 0 ||
-      std::sscanf(process.readAllStandardOutput().constData(), "%lld %ld %lf", &frame, &rss, &idle) != 3) {
+      std::sscanf(process.readAllStandardOutput().constData(), "%lld %ld %lf %lf", &frame, &rss, &idle, &setup) != 4) {
     std::fprintf(stderr, "%s failed: %s\n", mode, process.readAllStandardError().constData());
     return false;
   }
   out.firstFrameMs.push_back((frame - started) / 1e6);
   out.rssMib.push_back(rss / 1024.0);
   out.idleCpuMs.push_back(idle);
+  out.setupMs.push_back(setup);
   return true;
 }
 
@@ -171,6 +179,7 @@ int main(int argc, char** argv) {
   row("process start to first frame", median(app.firstFrameMs), median(empty.firstFrameMs), "ms ");
   row("RSS after the first frame", median(app.rssMib), median(empty.rssMib), "MiB");
   row("CPU while idle for 2 s", median(app.idleCpuMs), median(empty.idleCpuMs), "ms ");
+  std::printf("  %-44s %7.1f ms\n", "setup view: check settled to the frame", median(app.setupMs));
   std::printf("  targets: first frame within 1.5x the empty window; RSS <= 70 MiB offscreen\n");
   return 0;
 }

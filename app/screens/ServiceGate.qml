@@ -2,8 +2,8 @@ import QtQuick
 import Ostrivel
 
 // The first page: a spinner while the start-up check runs, else the setup view; once the daemon
-// is connected, the home screen in the same place for the rest of the run. The home screen is
-// made only then, so the state behind it is made on first use.
+// is connected, the home screen in the same place for the rest of the run. Each view is made only
+// while it shows.
 Item {
     id: gate
 
@@ -16,18 +16,16 @@ Item {
         anchors.centerIn: parent
         visible: gate.model.view === ServiceGateModel.Checking
     }
-    GateSetupView {
+    // By address, not by type: a view's files are read only when it first shows, so the first
+    // frame (the spinner) waits for neither view.
+    Loader {
         anchors.fill: parent
-        visible: gate.model.view === ServiceGateModel.Setup
-        model: gate.model
+        active: gate.model.view === ServiceGateModel.Setup
+        source: "SetupPage.qml"
     }
     Loader {
         anchors.fill: parent
         active: gate.model.view === ServiceGateModel.Home
-        sourceComponent: HomeScreen {
-            model: App.home
-            importModel: App.importDialog
-            settingsModel: App.settings
-        }
+        source: "HomePage.qml"
     }
 }

@@ -5,7 +5,6 @@
 #include <QQuickWindow>
 #include <QScreen>
 
-#include "screens/fonts.h"
 
 AppShell::AppShell(TitleBarStyle titleBarStyle) : m_titleBarStyle(titleBarStyle) {}
 
@@ -20,7 +19,6 @@ bool AppShell::start() {
   // once the application object exists it already names the platform's default. The style can be
   // set only until the controls first load, so a later start in the same process keeps it.
   if (QQuickStyle::name() != controlsStyle()) QQuickStyle::setStyle(controlsStyle());
-  fonts::loadIconFont();
   m_engine = std::make_unique<QQmlApplicationEngine>();
   // No translation catalogue is installed, so the toolkit's own texts stay English whatever
   // language the app shows.

@@ -16,17 +16,18 @@ void ArcPainter::paint(QPainter* painter) {
   ++m_paintCount;
   QColor stroke = m_color;
   stroke.setAlphaF(float(kAlpha));
-  QPen pen(stroke, kLineWidth);
+  strokeArcs(*painter, QRectF(0, 0, width(), height()), stroke, kLineWidth, {0, 180}, kSweepDegrees);
+}
+
+void ArcPainter::strokeArcs(QPainter& painter, const QRectF& item, const QColor& color, qreal lineWidth,
+                            std::initializer_list<qreal> starts, qreal sweep) {
+  QPen pen(color, lineWidth);
   pen.setCapStyle(Qt::RoundCap);
-  painter->setPen(pen);
-  painter->setBrush(Qt::NoBrush);
-  painter->setRenderHint(QPainter::Antialiasing);
-  // The arcs lie half a line width inside the item, so the item (the arcs' area plus one line
-  // width) holds the whole stroke and the round ends are not cut. Qt counts angles anticlockwise
-  // in 1/16 degree, so a sweep that runs clockwise on screen, as the turning does, is negative.
-  const qreal inset = kLineWidth / 2;
-  const QRectF bounds = QRectF(0, 0, width(), height()).adjusted(inset, inset, -inset, -inset);
-  const int sweep = qRound(-kSweepDegrees * 16);
-  painter->drawArc(bounds, 0, sweep);
-  painter->drawArc(bounds, 180 * 16, sweep);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const qreal inset = lineWidth / 2;
+  const QRectF bounds = item.adjusted(inset, inset, -inset, -inset);
+  // Qt counts angles anticlockwise in 1/16 degree: clockwise on screen is negative.
+  for (const qreal start : starts) painter.drawArc(bounds, qRound(-start * 16), qRound(-sweep * 16));
 }

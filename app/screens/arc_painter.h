@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
+#include <initializer_list>
 
 // The connection button's two turning arcs: open arcs of 126 degrees starting at 3 and at 9
 // o'clock, stroked 3 wide with round ends in `color` at half opacity. The picture is painted again
@@ -26,6 +27,12 @@ class ArcPainter : public QQuickPaintedItem {
   int paintCount() const { return m_paintCount; }
 
   void paint(QPainter* painter) override;
+
+  // Strokes open arcs with round ends, antialiased, half a line width inside `item`, so the item
+  // holds the whole stroke and the ends are not cut. Angles in degrees, clockwise on screen from 3
+  // o'clock, as the turning runs.
+  static void strokeArcs(QPainter& painter, const QRectF& item, const QColor& color, qreal lineWidth,
+                         std::initializer_list<qreal> starts, qreal sweep);
 
  signals:
   void colorChanged();

@@ -15,20 +15,20 @@ constexpr auto kJapaneseFamily = "Noto Sans CJK JP";
 constexpr auto kChineseFamily = "Noto Sans CJK SC";
 #endif
 
-QString g_iconFamily;
+QString loadIconFont() {
+  const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/Ostrivel/fonts/MaterialIcons-Regular.ttf"));
+  const QStringList families = QFontDatabase::applicationFontFamilies(id);
+  return families.isEmpty() ? QString() : families.first();
+}
 
 }  // namespace
 
 namespace fonts {
 
-QString loadIconFont() {
-  const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/Ostrivel/fonts/MaterialIcons-Regular.ttf"));
-  const QStringList families = QFontDatabase::applicationFontFamilies(id);
-  g_iconFamily = families.isEmpty() ? QString() : families.first();
-  return g_iconFamily;
+QString iconFamily() {
+  static const QString family = loadIconFont();
+  return family;
 }
-
-QString iconFamily() { return g_iconFamily; }
 
 QStringList familiesFor(const QString& languageCode) {
   const QString ui = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();

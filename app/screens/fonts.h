@@ -6,10 +6,8 @@
 
 namespace fonts {
 
-// Loads the icon font from the module's resources; call once before the first window. The
-// family's name, or an empty text when the font could not be loaded.
-QString loadIconFont();
-// The family that the last loadIconFont() registered.
+// The icon font's family, loaded from the module's resources on first use (the first icon drawn,
+// not the first window, which shows none); an empty text when the font could not be loaded.
 QString iconFamily();
 
 // The faces for the texts shown for `languageCode`, in the order they are tried for each

@@ -173,7 +173,7 @@ TEST(StatusItemViewModel, FollowsTheLanguageAndTheTimeAsTheyChange) {
 }
 
 TEST(StatusItemIcons, EachStateHasItsOwnGlyphDrawnAsTemplateOrInColour) {
-  ASSERT_FALSE(fonts::loadIconFont().isEmpty());
+  ASSERT_FALSE(fonts::iconFamily().isEmpty());
   QFile file(QStringLiteral(":/Ostrivel/fonts/MaterialIcons-Regular.ttf"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QRawFont font(file.readAll(), 24);

@@ -148,7 +148,7 @@ TEST_F(ThemeTest, AToggleDuringAChangeTurnsBackFromWhereItIs) {
 }
 
 TEST(Icons, EveryMappedIconIsAGlyphOfTheLoadedFont) {
-  ASSERT_FALSE(fonts::loadIconFont().isEmpty());
+  ASSERT_FALSE(fonts::iconFamily().isEmpty());
   QFile file(QStringLiteral(":/Ostrivel/fonts/MaterialIcons-Regular.ttf"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QRawFont font(file.readAll(), 24);
