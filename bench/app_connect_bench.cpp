@@ -2,7 +2,8 @@
 // press (ConnectionNotifier::toggleConnection) to the connected state, and the client's memory.
 //
 // The daemon runs from a temporary directory with instant stand-ins for xray, tun2socks, ifconfig,
-// route, pkill and pgrep (bench_standin, never the machine's own); xray's listens on 10808 itself, as
+// route, pkill, pgrep and networksetup (bench_standin, never the machine's own); the connect asks
+// for leak protection, as the app does unless it is turned off; xray's listens on 10808 itself, as
 // the daemon checks. The daemon pauses a fixed second in every bring-up, which is in these figures.
 // With --quick it takes two rounds, so that a benchmark that no longer runs shows in the test run.
 //
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
   for (const char* program : {"xray", "tun2socks"}) {
     if (!QFile::link(standin, bin + QLatin1Char('/') + QLatin1String(program))) die("cannot link a stand-in");
   }
-  for (const char* tool : {"ifconfig", "route", "pkill", "pgrep"}) {
+  for (const char* tool : {"ifconfig", "route", "pkill", "pgrep", "networksetup"}) {
     if (!QFile::link(standin, tools + QLatin1Char('/') + QLatin1String(tool))) die("cannot link a stand-in");
   }
   qputenv("PATH", (tools + QLatin1Char(':') + qEnvironmentVariable("PATH")).toUtf8());

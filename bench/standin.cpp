@@ -9,6 +9,7 @@
 //   route      prints a default gateway for "get", otherwise nothing
 //   pgrep      prints a pid
 //   pkill      does nothing
+//   networksetup  lists one service, Wi-Fi, with no DNS servers of its own; sets nothing
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -52,6 +53,12 @@ int main(int argc, char** argv) {
     std::printf("    gateway: 192.168.1.1\n");
   } else if (std::strcmp(name, "pgrep") == 0) {
     std::printf("1\n");
+  } else if (std::strcmp(name, "networksetup") == 0 && argc > 1) {
+    if (std::strcmp(argv[1], "-listallnetworkservices") == 0) {
+      std::printf("An asterisk (*) denotes that a network service is disabled.\nWi-Fi\n");
+    } else if (std::strcmp(argv[1], "-getdnsservers") == 0 && argc == 3) {
+      std::printf("There aren't any DNS Servers set on %s.\n", argv[2]);
+    }
   }
   return 0;
 }
