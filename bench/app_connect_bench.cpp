@@ -29,8 +29,16 @@
 
 namespace {
 
+// The daemon this run started, once it has: a failed run stops it (and so its stand-ins) rather than
+// leaving it on the fixed ports.
+QProcess* g_daemon = nullptr;
+
 [[noreturn]] void die(const char* what) {
   std::fprintf(stderr, "app_connect_bench: %s\n", what);
+  if (g_daemon) {
+    g_daemon->terminate();
+    if (!g_daemon->waitForFinished(10000)) g_daemon->kill();
+  }
   std::exit(1);
 }
 
@@ -90,6 +98,7 @@ int main(int argc, char** argv) {
   probe.connectToHost(QHostAddress::LocalHost, 10808);
   if (probe.waitForConnected(1000)) die("port 10808 is busy");
   QProcess daemon;
+  g_daemon = &daemon;
   daemon.setProgram(bin + QStringLiteral("/ostrivel-daemon"));
   daemon.setArguments({QStringLiteral("run")});
   daemon.setStandardOutputFile(QProcess::nullDevice());
@@ -139,6 +148,7 @@ int main(int argc, char** argv) {
     std::printf("client RSS: %ld KiB at start, %ld KiB after %d connects (peak %ld KiB)\n", rssStart,
                 statusKiB("VmRSS:"), rounds, statusKiB("VmHWM:"));
   }
+  g_daemon = nullptr;
   daemon.terminate();
   if (!daemon.waitForFinished(10000) || daemon.exitStatus() != QProcess::NormalExit ||
       daemon.exitCode() != 0) {
