@@ -45,6 +45,7 @@ void SettingsViewModel::setLeakProtection(bool on) {
 
 void SettingsViewModel::followConnection() {
   const bool down = m_connection.status() == VpnStatus::disconnected;
+  // Recorded exactly while a tunnel is up: nothing to do unless it has just come up or gone down.
   if (down == !m_protectionInUse) return;
   m_protectionInUse = down ? std::nullopt : std::optional(m_protection.enabled());
   emit changed();
